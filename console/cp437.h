@@ -1,0 +1,16 @@
+#pragma once
+// Code page 437 is what the screen model, the records file and the printer
+// line hold; Unicode appears only at the edges (terminal, printer file).
+#include <string>
+
+// The glyph of every byte, codes 0-31 and 127 included (0 shows as a blank).
+extern const char32_t Cp437ToUnicode[256];
+
+// The code page 437 byte for a Unicode character, or -1 when it has none.
+int UnicodeToCp437(char32_t ch);
+
+std::string Utf8Encode(char32_t ch);
+std::string Cp437ToUtf8(const std::string& bytes);
+// Reverse of Cp437ToUtf8 for text the tests write; characters without a
+// code page 437 byte become '?'.
+std::string Utf8ToCp437(const std::string& utf8);

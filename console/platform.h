@@ -1,0 +1,30 @@
+#pragma once
+// The platform seam. Two implementations: platform_curses.cpp (the real
+// terminal, linked into the program) and platform_headless.cpp (tests, fuzzers,
+// benchmarks). Everything else in the program is shared code above this line.
+#include <ctime>
+#include <string>
+
+// Take over the terminal / give it back. PlatformClose is safe to call twice.
+void PlatformOpen();
+void PlatformClose();
+
+// Bring the display up to date with the screen model (cells and cursor).
+void PlatformShow();
+
+// Waits at most timeoutMs for a key (0 = just look). Returns the key string:
+// "" when none came, one code page 437 byte, or NUL + PC scan code.
+std::string PlatformWaitKey(int timeoutMs);
+
+// Local time of day, to the second.
+std::tm PlatformNow();
+
+void PlatformBell();
+void PlatformTone(int hertz, int ticks);
+
+// Restore the terminal, show the message, end the process with status 1.
+[[noreturn]] void PlatformFatal(const std::string& message);
+
+// Restore the terminal and replace this process with the program at path.
+// Returns only when the exec itself failed.
+void PlatformExec(const std::string& path);

@@ -1,0 +1,23 @@
+#pragma once
+// The in-memory key-name index and its two searches.
+#include <cstdint>
+#include <string>
+#include "store/record.h"
+
+struct KeyIndexEntry {
+  int16_t RecordNumber;
+  char KeyName[20];
+};
+
+// A 16-bit record number names at most 32,767 records.
+constexpr int KeyIndexCapacity = 32767;
+// Positions 1..RecordCount are in use; KeyIndex[0] is not.
+extern KeyIndexEntry KeyIndex[KeyIndexCapacity + 1];
+
+// Opens "Scores.Ran", sets RecordCount, fills and sorts the index and reports
+// on row 18. A file with more records than the index can hold stops the
+// program with a message; nothing is written.
+void BuildKeyIndex();
+void SortKeyIndex();
+bool FindKeyPrefix(const std::string& text, GolferRecord& record);
+bool FindKeyExact(const std::string& key, GolferRecord& record);

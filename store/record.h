@@ -1,0 +1,75 @@
+#pragma once
+// The golfer record, its 301-byte form in "Scores.Ran", and the records file.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+constexpr int RecordSize = 301;
+constexpr int SlotCount = 20;
+
+struct ScoreSlot {
+  int16_t ScoreDate;
+  int16_t Score;
+  float CourseRating;
+  float SlopeRating;
+};
+
+// Text fields are code page 437, blank-padded on the right (a zeroed record
+// holds NUL bytes until something is stored). Slot[1] is the newest score;
+// Slot[0] is not part of the record.
+struct GolferRecord {
+  char KeyName[20];
+  char StartDate[8];
+  char FirstName[10];
+  char LastName[15];
+  char TotalScores[3];
+  float Handicap;
+  char Mark;
+  ScoreSlot Slot[SlotCount + 1];
+};
+
+// Field offsets in the 301-byte form.
+constexpr int OffKeyName = 0, OffStartDate = 20, OffFirstName = 28,
+              OffLastName = 38, OffTotalScores = 53, OffHandicap = 56,
+              OffMark = 60, OffSlots = 61, SlotSize = 12;
+
+void EncodeRecord(const GolferRecord& record, unsigned char bytes[RecordSize]);
+void DecodeRecord(const unsigned char bytes[RecordSize], GolferRecord& record);
+
+// Fixed-width assignment: cut on the right or padded with blanks.
+void SetField(char* field, int width, const std::string& value);
+template <std::size_t N> void SetField(char (&field)[N], const std::string& value) {
+  SetField(field, static_cast<int>(N), value);
+}
+template <std::size_t N> std::string FieldText(const char (&field)[N]) {
+  return std::string(field, N);
+}
+// A text field with its trailing blanks removed.
+template <std::size_t N> std::string FieldTrimmed(const char (&field)[N]) {
+  std::size_t n = N;
+  while (n > 0 && field[n - 1] == ' ') --n;
+  return std::string(field, n);
+}
+
+// The count of scores as TotalScores holds it: its numeric value, rounded
+// halves to even (0 when it holds no number).
+int16_t TotalScoresValue(const GolferRecord& record);
+// Stores a count in the 3-character form: " 5 ", " 20", and from 100 to 999
+// the three digits alone. Counts above 999 are stored as 999.
+void SetTotalScores(GolferRecord& record, int count);
+
+// Sets every score slot to zero; nothing else changes.
+void ClearScoreSlots(GolferRecord& record);
+
+// The records file "Scores.Ran" in the current directory, open from
+// BuildKeyIndex to the end of the program. A failing read or write stops the
+// program with a message naming the file and the reason.
+extern const char* const ScoresFileName;
+bool ScoresFileIsOpen();
+void OpenScoresFile();        // creates it empty when missing
+void CloseScoresFile();
+long ScoresFileRecordCount(); // whole records in the file
+void ReadRecord(int n, GolferRecord& record);
+// Writes record n (n = RecordCount + 1 appends) and makes it durable before
+// returning.
+void WriteRecord(int n, const GolferRecord& record);
