@@ -29,3 +29,14 @@ int PrinterColumn();
 // Where a finished printer line goes (code page 437, without the line end).
 // Used by the printer item rules above; defined with the destinations.
 void PrinterDeliverLine(const std::string& line);
+
+// Lines ended since PrinterJobBegin (a line that wraps counts as the lines it
+// takes). Reports count their pages with it.
+long PrinterJobLines();
+// Between these two calls items are laid out by the same rules but nothing is
+// delivered; PrinterMeasureEnd puts the line back as it was and returns how
+// many lines the items ended. Lets a report keep an entry off a page foot.
+void PrinterMeasureBegin();
+int PrinterMeasureEnd();
+// Empties the current line and the line count; PrinterJobBegin calls it.
+void PrinterResetLine();

@@ -4,3 +4,8 @@
 // Handicap and count of scores from the score work arrays; then clears the
 // work area and shows the record card.
 void ComputeHandicap(GolferRecord& record);
+
+// How many of the lowest differentials a handicap averages for this count of
+// scores (a count above 20 counts as 20); 0 below 5 scores, where no handicap
+// is formed.
+int16_t LowestCount(int16_t count);

@@ -1,0 +1,82 @@
+#include "handicap/handicap.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "screens/screens.h"
+#include "shell/state.h"
+#include "subsfunc/subsfunc.h"
+
+namespace {
+
+constexpr float StandardSlope = 113.0f;
+// The single nearest 0.96, spelled by its bits so no compiler or library
+// conversion can pick a neighbour.
+constexpr float HandicapFactor = std::bit_cast<float>(std::uint32_t{0x3F75C28F});
+
+// LowestCountTable[m] for m = 5..20.
+constexpr int16_t LowestCountTable[SlotCount + 1] = {0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3,
+                                                     4, 4, 5, 5, 6, 6, 7, 8, 9, 10};
+
+// Every stored value passes through float; the intermediate arithmetic is
+// long double, the 64-bit-mantissa format on x86-64.
+float Single(long double value) { return static_cast<float>(value); }
+
+}  // namespace
+
+int16_t LowestCount(int16_t count) {
+  if (count < 5) return 0;
+  if (count > SlotCount) count = SlotCount;
+  return LowestCountTable[count];
+}
+
+void ComputeHandicap(GolferRecord& record) {
+  float sum = 0.0f;
+  float average = 0.0f;
+  float handicap = 0.0f;
+
+  const int16_t n = TotalScoresValue(record);
+  const int16_t m = n < SlotCount ? n : static_cast<int16_t>(SlotCount);
+
+  for (int k = 1; k <= m; ++k) {
+    Adjusted[k] = Single(static_cast<long double>(WorkScore[k]) - WorkRating[k]);
+    if (WorkSlope[k] != 0.0f) {
+      Differential[k] = Single(static_cast<long double>(Adjusted[k]) * StandardSlope /
+                               static_cast<long double>(WorkSlope[k]));
+    } else {
+      // A slope of 0 is not divided by: the differential stays unscaled.
+      Differential[k] = Adjusted[k];
+    }
+  }
+
+  // Exchange sort with a shrinking bound; strictly greater, so equal values
+  // keep their places.
+  int bound = m;
+  while (bound > 1) {
+    int lastSwap = 0;
+    for (int i = 1; i < bound; ++i) {
+      if (Differential[i] > Differential[i + 1]) {
+        const float held = Differential[i];
+        Differential[i] = Differential[i + 1];
+        Differential[i + 1] = held;
+        lastSwap = i;
+      }
+    }
+    if (lastSwap == 0) break;
+    bound = lastSwap;
+  }
+
+  const int16_t lowest = LowestCount(m);
+  if (lowest > 0) {
+    for (int i = 1; i <= lowest; ++i) {
+      sum = Single(static_cast<long double>(sum) + Differential[i]);
+    }
+    average = Single(static_cast<long double>(sum) / lowest);
+    handicap = Single(static_cast<long double>(average) * HandicapFactor);
+  }
+
+  record.Handicap = handicap;
+  SetTotalScores(record, m);
+  ClearWorkArea();
+  ShowRecordCard(record);
+}
