@@ -1,5 +1,6 @@
 #include "store/keyindex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -37,6 +38,94 @@ bool BeginsWith(const KeyIndexEntry& entry, const std::string& s) {
   int t = TrimmedLength(entry);
   return static_cast<int>(s.size()) <= t &&
          (s.empty() || std::memcmp(entry.KeyName, s.data(), s.size()) == 0);
+}
+
+
+// The index's order is the one this diminishing-gap exchange sort gives,
+// also where two key names are equal.
+void ExchangeSort(int n) {
+  int gap = n / 2;
+  while (gap > 0) {
+    int limit = n - gap;
+    int last;
+    do {
+      last = 0;
+      for (int i = 1; i <= limit; ++i) {
+        if (std::memcmp(KeyIndex[i].KeyName, KeyIndex[i + gap].KeyName, sizeof KeyIndex[i].KeyName) > 0) {
+          std::swap(KeyIndex[i], KeyIndex[i + gap]);
+          last = i;
+        }
+      }
+      limit = last;
+    } while (last != 0);
+    gap /= 2;
+  }
+}
+
+bool IsInOrder(int n) {
+  for (int i = 1; i < n; ++i) {
+    if (std::memcmp(KeyIndex[i].KeyName, KeyIndex[i + 1].KeyName, sizeof KeyIndex[i].KeyName) > 0) return false;
+  }
+  return true;
+}
+
+// When no two key names are equal, every sort ends in the one ascending
+// order, the exchange sort's too. A radix sort gets there in a fraction of
+// the time for a large index (start-up with 32,767 golfers must stay quick).
+constexpr int RadixSortFrom = 256;
+
+struct SortItem {
+  uint64_t Prefix;   // the first 8 bytes of the key name, as a big-endian number
+  int32_t Pos;       // its position in KeyIndex
+};
+SortItem SortItems[KeyIndexCapacity], SortSpare[KeyIndexCapacity];
+KeyIndexEntry SortedEntries[KeyIndexCapacity];
+
+uint64_t KeyPrefix(const char* key) {
+  uint64_t v = 0;
+  for (int b = 0; b < 8; ++b) v = (v << 8) | static_cast<unsigned char>(key[b]);
+  return v;
+}
+
+// Sorts KeyIndex 1..n and returns true, or returns false with KeyIndex as it
+// was when two key names are equal.
+bool RadixSortDistinct(int n) {
+  for (int i = 0; i < n; ++i) SortItems[i] = SortItem{KeyPrefix(KeyIndex[i + 1].KeyName), i + 1};
+  // Least significant byte first; each pass is stable.
+  SortItem* from = SortItems;
+  SortItem* to = SortSpare;
+  for (int shift = 0; shift < 64; shift += 8) {
+    int counts[256] = {};
+    for (int i = 0; i < n; ++i) ++counts[(from[i].Prefix >> shift) & 0xFF];
+    if (counts[(from[0].Prefix >> shift) & 0xFF] == n) continue;   // this byte is the same everywhere
+    int start = 0;
+    for (int& c : counts) {
+      int here = c;
+      c = start;
+      start += here;
+    }
+    for (int i = 0; i < n; ++i) to[counts[(from[i].Prefix >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  // Names alike in their first 8 bytes are put in order by the rest.
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && from[j].Prefix == from[i].Prefix) ++j;
+    if (j - i > 1) {
+      std::sort(from + i, from + j, [](const SortItem& a, const SortItem& b) {
+        return std::memcmp(KeyIndex[a.Pos].KeyName + 8, KeyIndex[b.Pos].KeyName + 8, 12) < 0;
+      });
+      for (int k = i + 1; k < j; ++k) {
+        if (std::memcmp(KeyIndex[from[k - 1].Pos].KeyName + 8, KeyIndex[from[k].Pos].KeyName + 8, 12) == 0) {
+          return false;
+        }
+      }
+    }
+    i = j;
+  }
+  for (int i = 0; i < n; ++i) SortedEntries[i] = KeyIndex[from[i].Pos];
+  std::memcpy(&KeyIndex[1], SortedEntries, sizeof(KeyIndexEntry) * static_cast<std::size_t>(n));
+  return true;
 }
 
 }  // namespace
@@ -79,22 +168,9 @@ void BuildKeyIndex() {
 
 void SortKeyIndex() {
   int n = RecordCount;
-  int gap = n / 2;
-  while (gap > 0) {
-    int limit = n - gap;
-    int last;
-    do {
-      last = 0;
-      for (int i = 1; i <= limit; ++i) {
-        if (std::memcmp(KeyIndex[i].KeyName, KeyIndex[i + gap].KeyName, sizeof KeyIndex[i].KeyName) > 0) {
-          std::swap(KeyIndex[i], KeyIndex[i + gap]);
-          last = i;
-        }
-      }
-      limit = last;
-    } while (last != 0);
-    gap /= 2;
-  }
+  if (n < 2 || IsInOrder(n)) return;   // the exchange sort would exchange nothing
+  if (n >= RadixSortFrom && RadixSortDistinct(n)) return;
+  ExchangeSort(n);
 }
 
 bool FindKeyPrefix(const std::string& text, GolferRecord& record) {

@@ -17,7 +17,7 @@
 #include "store/record.h"
 
 class ProgramTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override;
   void TearDown() override;
 

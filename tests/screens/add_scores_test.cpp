@@ -145,7 +145,9 @@ TEST_F(AddScoresTest, AnotherScoreQuestion) {
     Load(MakeGolfer("PLAYER", "Player", "Pat", TwentyScores()));
     HeadlessType("601\r92\r71.5\r125\rS" + c.Key);
     EXPECT_EQ(Add(), c.Leaves);
-    if (!c.Leaves) EXPECT_EQ(Cells(21, 7, 5), "Date:");
+    if (!c.Leaves) {
+      EXPECT_EQ(Cells(21, 7, 5), "Date:");
+    }
   }
 }
 

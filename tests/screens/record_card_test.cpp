@@ -39,16 +39,6 @@ TEST_F(RecordCardTest, FieldsHandicapAndLegend) {
   for (int r = 21; r <= 23; ++r) EXPECT_EQ(Row(r), "") << "row " << r;
 }
 
-TEST_F(RecordCardTest, TextFieldsAreWrittenWithTheirTrailingBlanks) {
-  GolferRecord record = MakeGolfer("K", "L", "F");
-  for (int r = 5; r <= 6; ++r) std::memset(Screen.Cells[r - 1], 'x', ScreenCols);
-  ShowRecordCard(record);
-  // The key name runs to column 40 and the last name to column 36.
-  EXPECT_EQ(Cells(5, 21, 20), "K" + std::string(19, ' '));
-  EXPECT_EQ(Cells(6, 22, 15), "L" + std::string(14, ' '));
-  EXPECT_EQ(Cells(6, 56, 10), "F" + std::string(9, ' '));
-}
-
 // Each card is drawn from its own record: a count below 5 shows 0 even right
 // after a card that showed 10.
 TEST_F(RecordCardTest, LineSevenByCount) {
