@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "console/platform.h"
@@ -15,54 +16,66 @@ void Tone(int hertz, int ticks) { PlatformTone(hertz, ticks); }
 
 std::string DateText() {
   std::tm t = PlatformNow();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-  return buf;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+  return text;
 }
 
 std::string TimeText() {
   std::tm t = PlatformNow();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-  return buf;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
 }
 
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
+bool IsProgramFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::string ExecutableDirectory() {
+// The directory this executable was started from, "" when it cannot be told.
+std::string OwnDirectory() {
   char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return "";
   std::string path(buf, static_cast<std::size_t>(n));
   std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string InDirectory(const std::string& dir, const std::string& name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The first executable file of that name in the directories of PATH, then
+// beside this executable. Only absolute directories count: an empty or
+// relative entry means the current directory, which holds the club's data and
+// could hold a planted program.
+std::string FindProgram(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return "";
+  const char* pathVar = std::getenv("PATH");
+  std::string dirs = pathVar ? pathVar : "";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && dir[0] == '/' && IsProgramFile(InDirectory(dir, name)))
+      return InDirectory(dir, name);
+    start = end + 1;
+  }
+  std::string own = OwnDirectory();
+  if (!own.empty() && IsProgramFile(InDirectory(own, name))) return InDirectory(own, name);
+  return "";
 }
 
 }  // namespace
 
 void RunProgram(const std::string& name) {
-  // Only absolute directories: the current directory holds the club's data
-  // and must never supply a program.
-  std::string candidate;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (candidate.empty() && start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty() && dir[0] == '/' && IsExecutableFile(dir + "/" + name)) candidate = dir + "/" + name;
-    start = end + 1;
-  }
-  if (candidate.empty()) {
-    std::string own = ExecutableDirectory();
-    if (!own.empty() && IsExecutableFile(own + "/" + name)) candidate = own + "/" + name;
-  }
-  if (!candidate.empty()) PlatformExec(candidate);
+  std::string path = FindProgram(name);
+  if (!path.empty()) PlatformExec(path);
   PlatformFatal("File not found");
 }

@@ -119,12 +119,18 @@ bool RenameFile(const char* from, const char* to) {
 
 // Makes the rename itself durable.
 bool SyncDirectory() {
-  int fd = -1;
-  if (!OpenFile("open", "the folder of Scores.Ran", O_RDONLY | O_DIRECTORY, fd)) return false;
+  const char* const folder = "the folder of Scores.Ran";
   int error = FileStep();
+  int fd = -1;
+  if (error == 0) {
+    fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) error = errno;
+  }
+  if (error != 0) return Fail("open", folder, error);
+  error = FileStep();
   if (error == 0 && fsync(fd) != 0) error = errno;
   close(fd);
-  return error == 0 || Fail("flush", "the folder of Scores.Ran", error);
+  return error == 0 || Fail("flush", folder, error);
 }
 
 // The line of DELETED.seq for a purged golfer: 47 items, last name first,

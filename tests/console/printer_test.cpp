@@ -221,7 +221,9 @@ TEST_F(PrinterTest, FailingDestinations) {
     PrinterJobBegin();
     for (int i = 0; i < c.Lines; ++i) {
       LPrintText(Rep(79, 'x'));
-      if (i == 0 && c.FailsAtFirstLine) EXPECT_TRUE(PrinterFailed()) << c.Setting;
+      if (i == 0 && c.FailsAtFirstLine) {
+        EXPECT_TRUE(PrinterFailed()) << c.Setting;
+      }
     }
     EXPECT_FALSE(PrinterJobEnd()) << c.Setting;
     EXPECT_TRUE(PrinterFailed()) << c.Setting;

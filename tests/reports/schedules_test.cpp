@@ -1,5 +1,6 @@
 // The tee-off schedules: the options screen, the printed sheet, and the time
 // and tee of every foursome in the three schedules.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -93,6 +93,13 @@ TEST_F(AddGolfersTest, AppendsTheGolferOverStrayBytes) {
 
 TEST_F(AddGolfersTest, FirstGolferOfAnEmptyFileWithThreeScores) {
   BuildKeyIndex();
+  // Left in the work arrays by an earlier screen.
+  for (int k = 1; k <= SlotCount; ++k) {
+    WorkDate[k] = 7;
+    WorkScore[k] = 77;
+    WorkRating[k] = 7.5f;
+    WorkSlope[k] = 70.0f;
+  }
   TypeGolfer("abcdefghijklmnopqrstuvwxy");
   Line("3");
   TypeScores({{"1", "80", "72", "113"}, {"2", "81", "72", "113"}, {"3", "82", "72", "113"}});
@@ -204,9 +211,8 @@ TEST_F(AddGolfersTest, LeavingWritesNothing) {
 TEST_F(AddGolfersTest, ScoreCountAnswers) {
   // 0 means refused with the number-range message.
   const std::pair<const char*, int> cases[] = {
-      {"0", 0},    {"21", 0},    {"0.4", 0},    {"abc", 0},   {"-1", 0},  {"40000", 0},
-      {"-40000", 0}, {"0.6", 1},    {"2.5", 2},   {"1.5", 2}, {"20.5", 20},
-      {"19.5", 20}, {"  7", 7},
+      {"0", 0},   {"21", 0},  {"0.4", 0},   {"abc", 0},   {"-1", 0},  {"40000", 0}, {"-40000", 0},
+      {"0.6", 1}, {"2.5", 2}, {"1.5", 2},   {"20.5", 20}, {"19.5", 20}, {"  7", 7},
   };
   BuildKeyIndex();
   for (const auto& [answer, n] : cases) {

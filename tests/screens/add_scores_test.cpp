@@ -48,7 +48,7 @@ TEST_F(AddScoresTest, TitleAndPlainPrompts) {
   EXPECT_EQ(Cells(2, 21, 40), "  A D D  S C O R E S  T O  R E C O R D  ");
   EXPECT_EQ(Cells(21, 7, 8), "Date:601");
   EXPECT_EQ(Cells(21, 40, 11), "New Score: ");
-  HeadlessType("92\r71.5\r");
+  HeadlessType("601\r92\r71.5\r");
   EXPECT_FALSE(Add());
   EXPECT_EQ(Cells(22, 7, 18), "New Course Rating:");
   EXPECT_EQ(Cells(22, 40, 17), "New Slope Value: ");

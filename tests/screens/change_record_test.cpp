@@ -30,12 +30,13 @@ class ChangeRecordTest : public ProgramTest {
     Before = ReadFile("Scores.Ran");
     std::memcpy(IndexBefore, KeyIndex, sizeof IndexBefore);
   }
-  // SMITH loaded, as the record view leaves it.
+  // SMITH loaded and on view, as the record view leaves it.
   void LoadSmith() {
     Load();
     ASSERT_TRUE(FindKeyExact("SMITH", CurrentRecord));
     ASSERT_EQ(CurrentIndexPos, 4);
     Loaded = CurrentRecord;
+    ShowRecordCard(CurrentRecord);
   }
   void Restart() {
     CloseScoresFile();
@@ -70,7 +71,7 @@ TEST_F(ChangeRecordTest, OpeningLineAndChoiceLines) {
   EXPECT_EQ(Row(22), "  Press <Esc> to quit without saving changes.");
   EXPECT_EQ(Row(23), "  Press any other key to make changes.");
 
-  HeadlessType("x");
+  HeadlessType("\rx");
   EXPECT_FALSE(Change());
   EXPECT_EQ(Row(21), "  Enter the number of the field to change ( 1 to 5):?");
   EXPECT_EQ(Row(23), "");
@@ -122,8 +123,8 @@ TEST_F(ChangeRecordTest, DuplicateKeyNameIsRefused) {
     Restart();
     HeadlessType("\rx1\r" + c.Typed + "\r");
     EXPECT_FALSE(Change());
-    EXPECT_NE(Row(22).find(c.Message), std::string::npos);
-    EXPECT_NE(Row(23).find(" Press any key to continue "), std::string::npos);
+    EXPECT_NE(Row(22).find(TrimRight(c.Message)), std::string::npos);
+    EXPECT_NE(Row(23).find(" Press any key to continue"), std::string::npos);
     EXPECT_EQ(Row(21), "");
     EXPECT_EQ(HeadlessBells(), 1);
     // Neither the other golfer loaded nor the position moved.
@@ -131,7 +132,7 @@ TEST_F(ChangeRecordTest, DuplicateKeyNameIsRefused) {
     EXPECT_EQ(Bytes(CurrentRecord), Bytes(Loaded));
 
     // After the refusal a change of last name saves only this record.
-    HeadlessType(" x3\rBrown\rS");
+    HeadlessType("\rx1\r" + c.Typed + "\r x3\rBrown\rS");
     EXPECT_TRUE(Change());
     GolferRecord expected = Loaded;
     SetField(expected.LastName, "Brown");

@@ -78,7 +78,7 @@ TEST_F(CorrectScoresTest, StartPageAndCorrectionPage) {
   EXPECT_EQ(Row(23), "      Press any other key to make correction (s)");
   EXPECT_NE(Row(5).find("(1) Key Name: PLAYER"), std::string::npos);
 
-  HeadlessType(" ");
+  HeadlessType("x ");
   EXPECT_FALSE(Correct());
   EXPECT_EQ(Cells(21, 10, 46), "Enter number of Score date to be corrected: ? ");
 }
@@ -120,17 +120,22 @@ TEST_F(CorrectScoresTest, CorrectingOnlySlotThreesScore) {
 }
 
 TEST_F(CorrectScoresTest, CorrectionsKeptAfterEscAreWrittenByALaterSave) {
+  const std::string pass = "\rx1\r777\r\r\r\r";  // slot 1's date becomes 777
   Load(MakeGolfer("PLAYER", "Player", "Pat", FiveScores));
-  HeadlessType("\rx1\r777\r\r\r\r");
+  HeadlessType(pass);
   HeadlessKey(Esc);          // correction page: back to the start page
   HeadlessType("\r");        // start page: the correction page again
   EXPECT_FALSE(Correct());
   EXPECT_EQ(ReadFile("Scores.Ran"), Before);
   EXPECT_EQ(Cells(10, 2, 9), "D 1: 777 ");
 
-  HeadlessType("S ");
+  Restart(MakeGolfer("PLAYER", "Player", "Pat", FiveScores));
+  HeadlessType(pass);
+  HeadlessKey(Esc);
+  HeadlessType("\rS ");
   HeadlessKey(Esc);
   EXPECT_TRUE(Correct());
+  EXPECT_EQ(HeadlessKeysLeft(), 0);
   const GolferRecord stored = ReadScoresFile()[0];
   EXPECT_EQ(stored.Slot[1].ScoreDate, 777);
   EXPECT_EQ(std::bit_cast<uint32_t>(stored.Handicap), 0x416978D2u);
@@ -171,11 +176,12 @@ TEST_F(CorrectScoresTest, CorrectedValues) {
     bool Refused;
     double Stored;
   };
+  const std::string huge = "1" + std::string(39, '0');  // beyond the single range
   const std::vector<Case> cases = {
       {0, "-32768", false, -32768}, {0, "32768", true, 0},  {1, "32767", false, 32767},
       {1, "40000", true, 0},        {1, "-32769", true, 0}, {1, "77.5", false, 78},
       {1, "76.5", false, 76},       {1, "abc", false, 0},   {2, "72.25", false, 72.25},
-      {2, "1e39", true, 0},         {3, "-1e39", true, 0},  {3, "131", false, 131},
+      {2, huge, true, 0},           {3, "-" + huge, true, 0},  {3, "131", false, 131},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Pair) + " " + c.Answer);

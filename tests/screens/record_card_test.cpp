@@ -16,6 +16,13 @@ std::string Line(const std::vector<std::pair<int, std::string>>& items) {
   return TrimRight(row);
 }
 
+// The same inside a row whose columns 1 and 80 hold "x".
+std::string BetweenX(const std::vector<std::pair<int, std::string>>& items) {
+  std::string row = "x" + std::string(ScreenCols - 2, ' ') + "x";
+  for (const auto& [col, text] : items) row.replace(col - 1, text.size(), text);
+  return row;
+}
+
 class RecordCardTest : public ProgramTest {};
 
 TEST_F(RecordCardTest, FieldsHandicapAndLegend) {
@@ -28,13 +35,13 @@ TEST_F(RecordCardTest, FieldsHandicapAndLegend) {
   for (int r = 4; r <= 23; ++r) std::memset(Screen.Cells[r - 1], 'x', ScreenCols);
   ShowRecordCard(record);
 
-  EXPECT_EQ(Row(4), "x" + std::string(78, ' ') + "x");
-  EXPECT_EQ(Row(5), Line({{7, "(1) Key Name: SMITH"}, {40, "(2) Start Date: 06-15-24"}}));
-  EXPECT_EQ(Row(6), Line({{7, "(3) Last Name: Smith"}, {40, "(4) First Name: John"}}));
-  EXPECT_EQ(Row(7), Line({{7, "(5) Total Scores:  5"}, {40, "(6) Current handicap is: "},
-                          {66, "14.6"}}));
-  EXPECT_EQ(Row(8), Line({{7, "(7) Handicap is based on 1 lowest scores."}}));
-  EXPECT_EQ(Row(9), Line({{7, "* * D = Date - S = Score - C = Course Rating - R = Slope Rating * *"}}));
+  EXPECT_EQ(Row(4), BetweenX({}));
+  EXPECT_EQ(Row(5), BetweenX({{7, "(1) Key Name: SMITH"}, {40, "(2) Start Date: 06-15-24"}}));
+  EXPECT_EQ(Row(6), BetweenX({{7, "(3) Last Name: Smith"}, {40, "(4) First Name: John"}}));
+  EXPECT_EQ(Row(7), BetweenX({{7, "(5) Total Scores:  5"}, {40, "(6) Current handicap is: "},
+                              {66, "14.6"}}));
+  EXPECT_EQ(Row(8), BetweenX({{7, "(7) Handicap is based on 1 lowest scores."}}));
+  EXPECT_EQ(Row(9), BetweenX({{7, "* * D = Date - S = Score - C = Course Rating - R = Slope Rating * *"}}));
   EXPECT_EQ(Row(20), std::string(ScreenCols, 'x'));
   for (int r = 21; r <= 23; ++r) EXPECT_EQ(Row(r), "") << "row " << r;
 }

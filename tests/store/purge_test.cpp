@@ -1,0 +1,392 @@
+// The purge of marked golfers: the screen, the files it leaves, and that no
+// failure or crash at any point loses a golfer.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "store/purge.h"
+#include "store/storefile.h"
+
+namespace {
+
+std::string Encode(const std::vector<GolferRecord>& records) {
+  std::string out;
+  unsigned char b[RecordSize];
+  for (const GolferRecord& r : records) {
+    EncodeRecord(r, b);
+    out.append(reinterpret_cast<const char*>(b), RecordSize);
+  }
+  return out;
+}
+
+bool Marked(const GolferRecord& r) { return r.Mark == '*'; }
+
+std::vector<GolferRecord> InKeyOrder(std::vector<GolferRecord> records) {
+  std::stable_sort(records.begin(), records.end(), [](const GolferRecord& a, const GolferRecord& b) {
+    return std::memcmp(a.KeyName, b.KeyName, 20) < 0;
+  });
+  return records;
+}
+
+std::vector<GolferRecord> Kept(const std::vector<GolferRecord>& records) {
+  std::vector<GolferRecord> out;
+  for (const GolferRecord& r : InKeyOrder(records)) if (!Marked(r)) out.push_back(r);
+  return out;
+}
+
+std::vector<std::string> MarkedKeys(const std::vector<GolferRecord>& records) {
+  std::vector<std::string> out;
+  for (const GolferRecord& r : InKeyOrder(records)) if (Marked(r)) out.push_back(FieldText(r.KeyName));
+  return out;
+}
+
+// The first item (the quoted key name) of each line from byte `from` on.
+std::vector<std::string> DeletedKeys(const std::string& content, std::size_t from = 0) {
+  std::vector<std::string> keys;
+  std::size_t at = from;
+  while (at < content.size()) {
+    std::size_t end = content.find("\r\n", at);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(at, end - at);
+    if (line.size() >= 2 && line[0] == '"') keys.push_back(line.substr(1, line.find('"', 1) - 1));
+    else keys.push_back("<" + line + ">");
+    at = end + 2;
+  }
+  return keys;
+}
+
+// Present under the name, a dangling link included.
+bool Exists(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
+}
+
+// n golfers in no particular order, every third marked, one score each.
+std::vector<GolferRecord> Club(int n) {
+  std::vector<GolferRecord> out;
+  for (int i = 0; i < n; ++i) {
+    int id = static_cast<int>((static_cast<long>(i) * 7919) % n);
+    char key[16];
+    std::snprintf(key, sizeof key, "G%05d", id);
+    out.push_back(MakeGolfer(key, "LAST" + std::to_string(id), "FIRST", {{100, static_cast<int16_t>(70 + id % 30), 70.5f, 120.0f}},
+                             static_cast<float>(id % 40) / 4.0f, id % 3 == 0 ? '*' : ' '));
+  }
+  return out;
+}
+
+const std::string Earlier = "\"EARLIER\",1,2\r\n";
+
+class PurgeTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ResetFileSteps();
+  }
+  void TearDown() override {
+    ResetFileSteps();
+    ProgramTest::TearDown();
+  }
+
+  void Start(const std::vector<GolferRecord>& records) {
+    WriteScoresFile(records);
+    BuildKeyIndex();
+  }
+
+  // Enter to purge, then the keys after it; true when the purge returned.
+  bool Purge(int keysAfter = 1) {
+    HeadlessKey(Enter);
+    for (int i = 0; i < keysAfter; ++i) HeadlessKey("x");
+    return Run([] { PurgeMarkedRecords(CurrentRecord); });
+  }
+
+  // The end state of a completed purge.
+  void ExpectPurged(const std::vector<GolferRecord>& records, const std::string& deletedBefore) {
+    EXPECT_EQ(ReadFile("Scores.Ran"), Encode(Kept(records)));
+    EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    EXPECT_FALSE(Exists("Scores.Bak"));
+    std::string deleted = ReadFile("DELETED.seq");
+    EXPECT_EQ(deleted.substr(0, deletedBefore.size()), deletedBefore);
+    EXPECT_EQ(DeletedKeys(deleted, deletedBefore.size()), MarkedKeys(records));
+    EXPECT_EQ(RecordCount, static_cast<int>(Kept(records).size()));
+  }
+};
+
+}  // namespace
+
+TEST_F(PurgeTest, EscAtTheFirstScreenChangesNothing) {
+  std::vector<GolferRecord> club = {MakeGolfer("JONES", "JONES", "MARY"),
+                                    MakeGolfer("ADAMS", "ADAMS", "AL", {}, 0, '*')};
+  Start(club);
+  HeadlessType("X1 ");
+  HeadlessKey(Esc);
+  EXPECT_TRUE(Run([] { PurgeMarkedRecords(CurrentRecord); }));
+  EXPECT_EQ(Cells(2, 27, 27), "F I L T E R   R E C O R D S");
+  std::string run;
+  for (int i = 0; i < 29; ++i) run += "─";
+  EXPECT_EQ(Cells(7, 25, 31), "┌" + run + "┐");
+  EXPECT_EQ(Cells(8, 25, 31), "│" + std::string(29, ' ') + "│");
+  EXPECT_EQ(Cells(9, 55, 1), "┘");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Encode(club));
+  EXPECT_FALSE(Exists("DELETED.seq"));
+  EXPECT_FALSE(Exists("GolfFILT.DAT"));
+  EXPECT_EQ(RecordCount, 2);
+}
+
+TEST_F(PurgeTest, NoMarksRewritesTheFileInKeyNameOrder) {
+  std::vector<GolferRecord> club = {MakeGolfer("JONES", "JONES", "MARY", {{1, 85, 71.5f, 113}}),
+                                    MakeGolfer("ADAMS", "ADAMS", "AL"),
+                                    MakeGolfer("BROWN", "BROWN", "BO", {{2, 90, 70, 120}, {3, 91, 70, 121}})};
+  Start(club);
+  EXPECT_TRUE(Purge());
+  ExpectPurged(club, "");
+  EXPECT_TRUE(Exists("DELETED.seq"));
+  EXPECT_EQ(ReadFile("DELETED.seq"), "");
+  const std::string at20(19, ' ');
+  EXPECT_EQ(Row(6), at20 + "Checking Record Number: 3");
+  EXPECT_EQ(Row(8), at20 + "Putting 0 records in DELETED.seq");
+  EXPECT_EQ(Row(10), at20 + "Scores.Ran now contains 3 records");
+  EXPECT_EQ(Row(18), std::string(20, ' ') + "3 records have been sorted and indexed");
+  EXPECT_EQ(Row(23), std::string(26, ' ') + "Press any key to continue...");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(KeyIndex[i].RecordNumber, i);
+}
+
+TEST_F(PurgeTest, MarkedGolferBecomesOneDeletedLine) {
+  // Only "*" marks: a blank, a zero byte or any other byte keeps the golfer.
+  std::vector<GolferRecord> club = {
+      MakeGolfer("WHITE", "WHITE", "WES", {}, 0, ' '),
+      MakeGolfer("PARKER", "PARKER", "PAT", {{1234, 85, 71.2f, 113}}, 12.48f, '*'),
+      MakeGolfer("BLACK", "BLACK", "BEA", {}, 0, '\0'),
+      MakeGolfer("GREEN", "GREEN", "GUS", {}, 0, 'x'),
+  };
+  Start(club);
+  EXPECT_TRUE(Purge());
+  ExpectPurged(club, "");
+  std::string line = "\"PARKER              \",\"01-01-24\",\"PARKER         \",\"PAT       \",\"*\",12.48,\" 1 \",85,71.2";
+  for (int i = 0; i < 38; ++i) line += ",0";
+  EXPECT_EQ(ReadFile("DELETED.seq"), line + "\r\n");
+  EXPECT_EQ(Row(8), std::string(19, ' ') + "Putting 1 records in DELETED.seq");
+  EXPECT_EQ(Row(10), std::string(19, ' ') + "Scores.Ran now contains 3 records");
+}
+
+TEST_F(PurgeTest, EveryGolferMarked) {
+  std::vector<GolferRecord> club = {MakeGolfer("B", "B", "B", {}, 0, '*'), MakeGolfer("A", "A", "A", {}, 0, '*')};
+  Start(club);
+  EXPECT_TRUE(Purge());
+  ExpectPurged(club, "");
+  EXPECT_EQ(ReadFile("Scores.Ran"), "");
+  EXPECT_EQ(Row(8), std::string(19, ' ') + "Putting 2 records in DELETED.seq");
+  EXPECT_EQ(Row(10), std::string(19, ' ') + "Scores.Ran now contains 0 records");
+  EXPECT_EQ(Row(18), std::string(18, ' ') + "There are no records in the Scores.Ran file");
+}
+
+TEST_F(PurgeTest, EmptyFileAndStrayBytes) {
+  std::vector<GolferRecord> two = {MakeGolfer("Z", "Z", "Z"), MakeGolfer("Y", "Y", "Y", {}, 0, '*')};
+  const struct { std::string Before; std::string After; std::string Row10; } cases[] = {
+      {"", "", "Scores.Ran now contains 0 records"},
+      {"abc", "", "Scores.Ran now contains 0 records"},
+      {Encode(two) + std::string(50, '\x7f'), Encode(Kept(two)), "Scores.Ran now contains 1 records"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Before.size());
+    WriteFile("Scores.Ran", c.Before);
+    BuildKeyIndex();
+    EXPECT_TRUE(Purge());
+    EXPECT_EQ(ReadFile("Scores.Ran"), c.After);
+    EXPECT_EQ(Row(10), std::string(19, ' ') + c.Row10);
+    EXPECT_TRUE(Exists("DELETED.seq"));
+  }
+}
+
+TEST_F(PurgeTest, TwoPurgesAppendToTheSameDeletedSeq) {
+  WriteFile("DELETED.seq", Earlier);
+  std::vector<GolferRecord> club = {MakeGolfer("C", "C", "C"), MakeGolfer("A", "A", "A", {}, 0, '*'),
+                                    MakeGolfer("B", "B", "B")};
+  Start(club);
+  EXPECT_TRUE(Purge());
+  // Mark B as the browse screen does, then purge again.
+  GolferRecord b{};
+  ASSERT_TRUE(FindKeyExact("B", b));
+  b.Mark = '*';
+  WriteRecord(KeyIndex[CurrentIndexPos].RecordNumber, b);
+  EXPECT_TRUE(Purge());
+  std::string deleted = ReadFile("DELETED.seq");
+  EXPECT_EQ(deleted.substr(0, Earlier.size()), Earlier);
+  EXPECT_EQ(DeletedKeys(deleted, Earlier.size()),
+            (std::vector<std::string>{"A" + std::string(19, ' '), "B" + std::string(19, ' ')}));
+  EXPECT_EQ(ReadFile("Scores.Ran"), Encode({club[0]}));
+}
+
+TEST_F(PurgeTest, RecordsSharingAKeyNameAreEachKeptOrDeleted) {
+  std::vector<GolferRecord> club = {MakeGolfer("SMITH", "SMITH", "ONE"), MakeGolfer("SMITH", "SMITH", "TWO", {}, 0, '*'),
+                                    MakeGolfer("ADAMS", "ADAMS", "AL"), MakeGolfer("SMITH", "SMITH", "THREE")};
+  Start(club);
+  EXPECT_TRUE(Purge());
+  std::vector<GolferRecord> after = ReadScoresFile();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(FieldTrimmed(after[0].FirstName), "AL");
+  std::vector<std::string> smiths = {FieldTrimmed(after[1].FirstName), FieldTrimmed(after[2].FirstName)};
+  std::sort(smiths.begin(), smiths.end());
+  EXPECT_EQ(smiths, (std::vector<std::string>{"ONE", "THREE"}));
+  std::string deleted = ReadFile("DELETED.seq");
+  EXPECT_EQ(DeletedKeys(deleted).size(), 1u);
+  EXPECT_NE(deleted.find("\"TWO       \""), std::string::npos);
+}
+
+TEST_F(PurgeTest, LeftoversOfACutPurgeAreNotTakenForData) {
+  std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  const struct { const char* Name; std::string Content; bool LinkToScores; } cases[] = {
+      {"GolfFILT.DAT", std::string(1000, 'g'), false},
+      {"GolfFILT.DAT", "", false},
+      {"Scores.Bak", std::string(50, 'b'), false},
+      {"GolfFILT.DAT", "", true},   // a link must not be followed into Scores.Ran
+      {"Scores.Bak", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.LinkToScores ? " link" : ""));
+    unlink("DELETED.seq");
+    Start(club);
+    if (c.LinkToScores) ASSERT_EQ(symlink("Scores.Ran", c.Name), 0);
+    else WriteFile(c.Name, c.Content);
+    EXPECT_TRUE(Purge());
+    ExpectPurged(club, "");
+  }
+}
+
+TEST_F(PurgeTest, AFileThatCannotBeUsedStopsThePurgeAndChangesNothing) {
+  std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  const struct { const char* Folder; std::string Message; } cases[] = {
+      {"DELETED.seq", "Cannot open DELETED.seq: Is a directory"},
+      {"GolfFILT.DAT", "Cannot remove GolfFILT.DAT: Is a directory"},
+      {"Scores.Bak", "Cannot remove Scores.Bak: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    Start(club);
+    ASSERT_EQ(mkdir(c.Folder, 0755), 0);
+    WriteFile(std::string(c.Folder) + "/inside", "x");
+    int tones = HeadlessTones();
+    EXPECT_TRUE(Purge());   // back to the menu after the one key
+    EXPECT_GT(HeadlessTones(), tones);
+    EXPECT_EQ(HeadlessKeysLeft(), 0);
+    EXPECT_EQ(ReadFile("Scores.Ran"), Encode(club));
+    if (std::string(c.Folder) != "GolfFILT.DAT") EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    EXPECT_EQ(RecordCount, 2);
+    GolferRecord r{};
+    EXPECT_TRUE(FindKeyExact("J", r));
+    std::filesystem::remove_all(c.Folder);
+  }
+}
+
+// Every file operation in turn fails as a full disk would make it fail.
+TEST_F(PurgeTest, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
+  const std::vector<GolferRecord> club = Club(60);
+  const std::string old = Encode(club);
+  int unchanged = 0, swapped = 0;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 100) << "the purge never completed";
+    SCOPED_TRACE("failing step " + std::to_string(n));
+    unlink("GolfFILT.DAT");
+    WriteFile("DELETED.seq", Earlier);
+    WriteFile("Scores.Bak", "old backup");
+    HeadlessReset();
+    Start(club);
+    ResetFileSteps();
+    FileSteps.FailAt = n;
+    FileSteps.FailErrno = ENOSPC;
+    Purge(2);
+    if (FileSteps.Count < n) {   // no step failed: the purge went through
+      ExpectPurged(club, Earlier);
+      break;
+    }
+    EXPECT_NE(HeadlessScreen().find("No space left on device"), std::string::npos) << HeadlessScreen();
+    EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    if (ReadFile("Scores.Ran") == old) {
+      ++unchanged;
+      EXPECT_EQ(ReadFile("DELETED.seq"), Earlier);
+      EXPECT_EQ(RecordCount, 60);
+    } else {
+      ++swapped;
+      ExpectPurged(club, Earlier);
+    }
+  }
+  EXPECT_GT(unchanged, 5);
+  EXPECT_GT(swapped, 0);
+}
+
+// The purge is cut short at every step of its file operations in turn, as a
+// crash or power cut would, in a child process; the files it leaves must lose
+// no golfer, and a purge started afterwards must complete.
+TEST_F(PurgeTest, ACrashAtAnyStepLosesNoGolfer) {
+  // Enough golfers for the new file to go out in more than one write.
+  const std::vector<GolferRecord> club = Club(5400);
+  const std::string old = Encode(club);
+  const std::string kept = Encode(Kept(club));
+  ASSERT_GT(kept.size(), std::size_t{1} << 20);
+  const std::vector<std::string> marked = MarkedKeys(club);
+  std::vector<std::string> twice = marked;
+  twice.insert(twice.end(), marked.begin(), marked.end());
+
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 100) << "the purge never completed";
+    SCOPED_TRACE("cut before step " + std::to_string(n));
+    CloseScoresFile();
+    WriteScoresFile(club);
+    WriteFile("DELETED.seq", Earlier);
+    WriteFile("GolfFILT.DAT", std::string(777, 'g'));
+    WriteFile("Scores.Bak", std::string(301, 'b'));
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        HeadlessReset();
+        BuildKeyIndex();
+        ResetFileSteps();
+        FileSteps.CutAt = n;
+        HeadlessKey(Enter);
+        HeadlessKey("x");
+        PurgeMarkedRecords(CurrentRecord);
+      } catch (...) {
+        _exit(3);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == FileStepCutStatus || code == 0) << "child ended with " << code;
+
+    std::string scores = ReadFile("Scores.Ran");
+    std::string deleted = ReadFile("DELETED.seq");
+    ASSERT_EQ(deleted.substr(0, Earlier.size()), Earlier);
+    std::vector<std::string> lines = DeletedKeys(deleted, Earlier.size());
+    if (scores == kept) {
+      EXPECT_EQ(lines, marked);   // the swap came after the lines were on disk
+    } else {
+      ASSERT_EQ(scores, old) << "Scores.Ran is neither the old file nor the new one";
+    }
+
+    // The next purge tidies up and ends in the right state.
+    HeadlessReset();
+    ResetFileSteps();
+    BuildKeyIndex();
+    EXPECT_TRUE(Purge());
+    EXPECT_EQ(ReadFile("Scores.Ran"), kept);
+    EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    EXPECT_FALSE(Exists("Scores.Bak"));
+    std::vector<std::string> after = DeletedKeys(ReadFile("DELETED.seq"), Earlier.size());
+    // A cut after the lines were written but before the swap leaves them twice.
+    EXPECT_TRUE(after == marked || after == twice) << after.size() << " lines";
+    if (code == 0) break;
+  }
+}
