@@ -81,7 +81,9 @@ TEST(Rounding, HalvesGoToEvenAndNothingOutsideTheRangeConverts) {
   for (const auto& c : cases) {
     int16_t out = 0;
     EXPECT_EQ(RoundToInt16(c.Value, out), c.Ok) << c.Value;
-    if (c.Ok) EXPECT_EQ(out, c.Result) << c.Value;
+    if (c.Ok) {
+      EXPECT_EQ(out, c.Result) << c.Value;
+    }
   }
   EXPECT_EQ(RoundToInt16Clamped(std::nan("")), 0);
   EXPECT_EQ(RoundToInt16Clamped(1e9), 32767);
@@ -103,7 +105,9 @@ TEST(EntryConversion, Texts) {
   for (const auto& c : cases) {
     std::string out = "unchanged";
     EXPECT_EQ(ConvertText(c.Line, out), c.Result) << c.Line;
-    if (c.Result == EntryResult::Ok) EXPECT_EQ(out, c.Text) << c.Line;
+    if (c.Result == EntryResult::Ok) {
+      EXPECT_EQ(out, c.Text) << c.Line;
+    }
   }
 }
 
@@ -120,7 +124,9 @@ TEST(EntryConversion, WholeNumbers) {
   for (const auto& c : cases) {
     int16_t out = 99;
     EXPECT_EQ(ConvertWhole(c.Line, out), c.Result) << c.Line;
-    if (c.Result == EntryResult::Ok) EXPECT_EQ(out, c.Value) << c.Line;
+    if (c.Result == EntryResult::Ok) {
+      EXPECT_EQ(out, c.Value) << c.Line;
+    }
   }
 }
 
@@ -135,7 +141,9 @@ TEST(EntryConversion, RealNumbers) {
   for (const auto& c : cases) {
     float out = -1;
     EXPECT_EQ(ConvertReal(c.Line, out), c.Result) << c.Line;
-    if (c.Result == EntryResult::Ok) EXPECT_EQ(out, c.Value) << c.Line;
+    if (c.Result == EntryResult::Ok) {
+      EXPECT_EQ(out, c.Value) << c.Line;
+    }
   }
 }
 

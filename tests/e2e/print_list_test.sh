@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The club list through the real binary: menu 3, the two questions, the sheet
-# in "Printer.txt"; and a printer that cannot be opened, shown and survived.
+# in "Printer.txt"; a printer that cannot be opened, shown and survived; and
+# a printer command that gets the sheet without writing on the screen.
 source "$E2E_LIB"
 
 # One 301-byte record: key, start, first, last, count (3 characters), the
@@ -93,4 +94,20 @@ e2e_keys Escape
 e2e_wait_exit
 e2e_expect_status 0
 
-echo "print_list: 2 passed, 0 failed"
+e2e_case "a pipe to a command that must not write on the screen"
+fixture
+printf '%s\n' '#!/bin/sh' 'cat >"$1"' 'echo "request id is clubhouse-1 (1 file(s))"' \
+  'echo "lp: a warning" >&2' >"$E2E_TMP/fake-lp"
+chmod +x "$E2E_TMP/fake-lp"
+e2e_start "PARLENZA_PRINTER=|$E2E_TMP/fake-lp $E2E_WORK/got.txt"
+to_menu
+answer_questions
+e2e_wait_for "There are currently"
+if e2e_screen | grep -q -e "request id" -e "warning"; then e2e_fail "the command wrote on the screen"; fi
+cmp -s <(expected_sheet) "$E2E_WORK/got.txt" || e2e_fail "the command did not get the sheet"
+[ -e "$E2E_WORK/Printer.txt" ] && e2e_fail "Printer.txt was written as well"
+e2e_keys Escape
+e2e_wait_exit
+e2e_expect_status 0
+
+echo "print_list: 3 passed, 0 failed"

@@ -67,7 +67,7 @@ TEST_F(Shell, TheMenuShowsTheCountAndItsNineLines) {
 }
 
 TEST_F(Shell, EscAndEightEndTheMenuAtOnce) {
-  for (const std::string key : {Esc, std::string("8")}) {
+  for (const std::string& key : {Esc, std::string("8")}) {
     HeadlessKey(" ");
     HeadlessKey(key);
     EXPECT_TRUE(StartAndRunMenu(*this)) << key;
