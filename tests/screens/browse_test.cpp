@@ -109,6 +109,15 @@ TEST_F(BrowseTest, SearchFailuresShowTheirMessageThenTheOpeningScreen) {
   }
 }
 
+TEST_F(BrowseTest, EscWhileTypingTheKeyNameGoesBackToTheOpeningScreen) {
+  LoadFive();
+  HeadlessType("\rjo");
+  HeadlessKey(Esc);
+  EXPECT_FALSE(Browse());
+  EXPECT_EQ(HeadlessTones(), 0);  // no message
+  EXPECT_EQ(Row(4), std::string(25, ' ') + "Press <Enter> to view a record");
+}
+
 TEST_F(BrowseTest, NoGolfers) {
   Load({});
   HeadlessType("\rjo\r");

@@ -273,12 +273,15 @@ TEST_F(PurgeTest, AFileThatCannotBeUsedStopsThePurgeAndChangesNothing) {
     Start(club);
     ASSERT_EQ(mkdir(c.Folder, 0755), 0);
     WriteFile(std::string(c.Folder) + "/inside", "x");
-    int tones = HeadlessTones();
-    EXPECT_TRUE(Purge());   // back to the menu after the one key
-    EXPECT_GT(HeadlessTones(), tones);
+    EXPECT_FALSE(Purge(0));   // the script ends with the message on view
+    EXPECT_NE(Row(22).find(" " + c.Message + " "), std::string::npos) << Row(22);
+    EXPECT_GT(HeadlessTones(), 0);
+    EXPECT_TRUE(Purge(1));    // back to the menu after the one key
     EXPECT_EQ(HeadlessKeysLeft(), 0);
     EXPECT_EQ(ReadFile("Scores.Ran"), Encode(club));
-    if (std::string(c.Folder) != "GolfFILT.DAT") EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    if (std::string(c.Folder) != "GolfFILT.DAT") {
+      EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    }
     EXPECT_EQ(RecordCount, 2);
     GolferRecord r{};
     EXPECT_TRUE(FindKeyExact("J", r));
@@ -290,10 +293,8 @@ TEST_F(PurgeTest, AFileThatCannotBeUsedStopsThePurgeAndChangesNothing) {
 TEST_F(PurgeTest, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
   const std::vector<GolferRecord> club = Club(60);
   const std::string old = Encode(club);
-  int unchanged = 0, swapped = 0;
-  for (int n = 1;; ++n) {
-    ASSERT_LT(n, 100) << "the purge never completed";
-    SCOPED_TRACE("failing step " + std::to_string(n));
+  // Fresh files, then the purge with step n failing and the given keys after Enter.
+  auto purgeFailingAt = [&](int n, int keysAfter) {
     unlink("GolfFILT.DAT");
     WriteFile("DELETED.seq", Earlier);
     WriteFile("Scores.Bak", "old backup");
@@ -302,18 +303,31 @@ TEST_F(PurgeTest, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
     ResetFileSteps();
     FileSteps.FailAt = n;
     FileSteps.FailErrno = ENOSPC;
-    Purge(2);
+    return Purge(keysAfter);
+  };
+  int unchanged = 0, swapped = 0;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 100) << "the purge never completed";
+    SCOPED_TRACE("failing step " + std::to_string(n));
+    // No key for the message: the script ends while it is on view.
+    bool returned = purgeFailingAt(n, 0);
     if (FileSteps.Count < n) {   // no step failed: the purge went through
       ExpectPurged(club, Earlier);
       break;
     }
-    EXPECT_NE(HeadlessScreen().find("No space left on device"), std::string::npos) << HeadlessScreen();
+    EXPECT_FALSE(returned);
+    EXPECT_NE(Row(22).find(": No space left on device"), std::string::npos) << HeadlessScreen();
+    EXPECT_EQ(HeadlessTones(), 1);
+
+    EXPECT_TRUE(purgeFailingAt(n, 2));
     EXPECT_FALSE(Exists("GolfFILT.DAT"));
     if (ReadFile("Scores.Ran") == old) {
       ++unchanged;
       EXPECT_EQ(ReadFile("DELETED.seq"), Earlier);
       EXPECT_EQ(RecordCount, 60);
+      EXPECT_EQ(HeadlessKeysLeft(), 1);   // straight back after the message
     } else {
+      // The swap itself was done; only making it durable failed.
       ++swapped;
       ExpectPurged(club, Earlier);
     }
