@@ -19,5 +19,12 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
+# start-up with a full records file.
+bench: build
+	bash bench/idle_bench.sh $(BUILD)
+	python3 bench/output_bench.py $(BUILD)
+	python3 bench/startup_bench.py $(BUILD)
+
 clean:
 	rm -rf $(BUILD)

@@ -12,20 +12,18 @@ figure.
 usage: bench/pgdn_bytes.py [path/to/parlenza] [rounds]
        (default: $PARLENZA_BIN, else build/parlenza)
 """
-import fcntl
 import os
-import pty
-import select
+import shutil
 import signal
 import statistics
 import struct
 import sys
 import tempfile
-import termios
-import time
 
-ROWS, COLS = 25, 80
-PGDN = b"\x1b[6~"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptydrive import PtyProgram  # noqa: E402
+
+TERM = os.environ.get("BENCH_TERM", "xterm-256color")
 
 
 def golfer(i):
@@ -42,29 +40,11 @@ def golfer(i):
     return rec
 
 
-def read_until_quiet(fd, quiet, limit=5.0):
-    out = b""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], quiet)
-        if not r:
-            break
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        out += chunk
-    return out
-
-
-def wait_for_tick(fd):
-    """Returns right after the clock's once-a-second write."""
-    read_until_quiet(fd, 0.05)
-    r, _, _ = select.select([fd], [], [], 2.0)
-    if r:
-        read_until_quiet(fd, 0.02)
+def after_tick(p):
+    """Returns right after the clock's once-a-second write, so the next key
+    has most of a second to itself."""
+    p.wait_quiet(0.05)
+    p.next_burst(gap=0.02, timeout=2)
 
 
 def main():
@@ -76,47 +56,40 @@ def main():
         for i in range(1, 13):
             f.write(golfer(i))
 
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(workdir)
-        env = dict(os.environ, TERM=os.environ.get("BENCH_TERM", "xterm-256color"), LANG="C.UTF-8",
-                   LC_ALL="C.UTF-8")
-        os.execve(binary, [binary], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-    try:
-        read_until_quiet(fd, 0.5)
-        for keys in (b" ", b"2", b"\r", b"g\r"):  # welcome, menu, opening, search
-            os.write(fd, keys)
-            read_until_quiet(fd, 0.3)
+    pgdn, repaint = [], []
+    with PtyProgram([binary], cwd=workdir, term=TERM) as p:
+        p.wait_text("continue...")
+        for keys in (" ", "2", "\r", "g\r"):  # welcome, menu, opening, search
+            p.send(keys)
+            p.wait_quiet(0.3)
+        p.wait_text("Record Number:")
 
-        pgdn, repaint = [], []
         for n in range(rounds):
-            wait_for_tick(fd)
-            os.write(fd, PGDN)
-            pgdn.append(len(read_until_quiet(fd, 0.2)))
-            wait_for_tick(fd)
-            os.kill(pid, signal.SIGWINCH)
-            full = read_until_quiet(fd, 0.2)
+            after_tick(p)
+            m = p.mark()
+            p.key("PgDn")
+            p.wait_quiet(0.2)
+            pgdn.append(len(p.since(m)))
+
+            # SIGWINCH: the program redraws the whole screen from a cleared
+            # terminal.
+            after_tick(p)
+            m = p.mark()
+            os.kill(p.pid, signal.SIGWINCH)
+            p.wait_quiet(0.2)
+            full = p.since(m)
             repaint.append(len(full))
-            # The repaint shows the golfer the PgDn moved to: 1 + n + 1.
+            # The repaint shows the golfer the PgDn moved to.
             shown = b"GOLFER%02d" % ((n + 1) % 12 + 1)
             if shown not in full or b"Record Number:" not in full:
                 sys.exit("not on the record view of %s: %r" % (shown.decode(), full[:200]))
-        os.write(fd, b"\x1b")
-        time.sleep(0.1)
-        os.write(fd, b"\x1b")
-    finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        os.waitpid(pid, 0)
 
-    p, f = statistics.median(pgdn), statistics.median(repaint)
-    print("TERM=%s, %d rounds" % (os.environ.get("BENCH_TERM", "xterm-256color"), rounds))
-    print("PgDn bytes:          %s (median %d)" % (pgdn, p))
-    print("full repaint bytes:  %s (median %d)" % (repaint, f))
-    print("PgDn / full repaint: %.1f%% (goal at most 50%%)" % (100.0 * p / f))
+    shutil.rmtree(workdir, ignore_errors=True)
+    med_p, med_f = statistics.median(pgdn), statistics.median(repaint)
+    print("TERM=%s, %d rounds" % (TERM, rounds))
+    print("PgDn bytes:          %s (median %d)" % (pgdn, med_p))
+    print("full repaint bytes:  %s (median %d)" % (repaint, med_f))
+    print("PgDn / full repaint: %.1f%% (goal at most 50%%)" % (100.0 * med_p / med_f))
 
 
 if __name__ == "__main__":

@@ -156,6 +156,10 @@ class PtyProgram:
     def send(self, data):
         os.write(self.fd, data.encode() if isinstance(data, str) else data)
 
+    def resize(self, rows, cols):
+        """Changes the terminal's size; the program gets SIGWINCH."""
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
     def key(self, name):
         """Sends a key by name: Enter Esc Tab Up Down Left Right Home End
         PgUp PgDn Ins Del Backspace F1..F10, as this terminal type sends it."""

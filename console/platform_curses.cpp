@@ -338,9 +338,13 @@ std::string PlatformWaitKey(int timeoutMs) {
 }
 
 std::tm PlatformNow() {
-  std::time_t now = std::time(nullptr);
+  // The precise clock, as the key wait's timeouts use: time() runs on the
+  // kernel's coarse clock and can still give the old second just after the
+  // new one began, which makes the clock skip a second.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
   std::tm t{};
-  localtime_r(&now, &t);
+  localtime_r(&now.tv_sec, &t);
   return t;
 }
 

@@ -15,7 +15,7 @@ KeyIndexEntry KeyIndex[KeyIndexCapacity + 1];
 namespace {
 
 // Records read per system call while the index is built.
-constexpr long BuildBlockRecords = 2048;
+constexpr long BuildBlockRecords = 256;
 unsigned char BuildBlock[BuildBlockRecords * RecordSize];
 
 // Length of an entry's key name without its trailing blanks.
@@ -79,7 +79,6 @@ struct SortItem {
   int32_t Pos;       // its position in KeyIndex
 };
 SortItem SortItems[KeyIndexCapacity], SortSpare[KeyIndexCapacity];
-KeyIndexEntry SortedEntries[KeyIndexCapacity];
 
 uint64_t KeyPrefix(const char* key) {
   uint64_t v = 0;
@@ -123,8 +122,23 @@ bool RadixSortDistinct(int n) {
     }
     i = j;
   }
-  for (int i = 0; i < n; ++i) SortedEntries[i] = KeyIndex[from[i].Pos];
-  std::memcpy(&KeyIndex[1], SortedEntries, sizeof(KeyIndexEntry) * static_cast<std::size_t>(n));
+  // Position d is to receive the entry now at from[d - 1].Pos: follow each
+  // cycle of that permutation, so that no second array of entries is needed.
+  for (int d = 1; d <= n; ++d) {
+    if (from[d - 1].Pos == 0) continue;   // already in place
+    KeyIndexEntry held = KeyIndex[d];
+    int j = d;
+    for (;;) {
+      int source = from[j - 1].Pos;
+      from[j - 1].Pos = 0;
+      if (source == d) {
+        KeyIndex[j] = held;
+        break;
+      }
+      KeyIndex[j] = KeyIndex[source];
+      j = source;
+    }
+  }
   return true;
 }
 
