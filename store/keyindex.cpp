@@ -90,20 +90,26 @@ uint64_t KeyPrefix(const char* key) {
 // was when two key names are equal.
 bool RadixSortDistinct(int n) {
   for (int i = 0; i < n; ++i) SortItems[i] = SortItem{KeyPrefix(KeyIndex[i + 1].KeyName), i + 1};
-  // Least significant byte first; each pass is stable.
+  // Least significant byte first; each pass is stable. The counts of all
+  // eight bytes are taken in one sweep.
+  static int counts[8][256];
+  std::memset(counts, 0, sizeof counts);
+  for (int i = 0; i < n; ++i) {
+    uint64_t p = SortItems[i].Prefix;
+    for (int b = 0; b < 8; ++b) ++counts[b][(p >> (8 * b)) & 0xFF];
+  }
   SortItem* from = SortItems;
   SortItem* to = SortSpare;
-  for (int shift = 0; shift < 64; shift += 8) {
-    int counts[256] = {};
-    for (int i = 0; i < n; ++i) ++counts[(from[i].Prefix >> shift) & 0xFF];
-    if (counts[(from[0].Prefix >> shift) & 0xFF] == n) continue;   // this byte is the same everywhere
+  for (int b = 0; b < 8; ++b) {
+    int shift = 8 * b;
+    if (counts[b][(from[0].Prefix >> shift) & 0xFF] == n) continue;   // this byte is the same everywhere
     int start = 0;
-    for (int& c : counts) {
+    for (int& c : counts[b]) {
       int here = c;
       c = start;
       start += here;
     }
-    for (int i = 0; i < n; ++i) to[counts[(from[i].Prefix >> shift) & 0xFF]++] = from[i];
+    for (int i = 0; i < n; ++i) to[counts[b][(from[i].Prefix >> shift) & 0xFF]++] = from[i];
     std::swap(from, to);
   }
   // Names alike in their first 8 bytes are put in order by the rest.

@@ -142,7 +142,8 @@ e2e_expect_restored
 e2e_resume
 e2e_wait_for "$MENU_TITLE"
 e2e_expect_cells 4 $COUNT_COL "There are currently 0 records in the file"
-e2e_keys X
+# The arrows still arrive as keys, not as Esc and letters: keypad mode is back.
+e2e_keys Up
 e2e_wait_for "Wrong Number"
 e2e_keys Escape Escape
 e2e_wait_exit
