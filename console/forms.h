@@ -19,7 +19,7 @@ std::string FixedForm(float value);
 // Whole number to text: sign or blank, digits, no trailing blank (" 7", "-3").
 std::string WholeToText(int16_t value);
 // Text to number: leading blanks skipped, the longest leading number (sign,
-// digits, point, exponent); 0 when there is none.
+// digits, point; no exponent); 0 when there is none.
 double TextToNumber(const std::string& text);
 // a-z to A-Z, every other byte unchanged.
 std::string UpperCase(const std::string& text);

@@ -100,6 +100,9 @@ int CursorStateFor(int first, int last) { return last - first >= 6 ? 2 : 1; }
 
 void SetCursorState(int state) {
   if (state == CursorState) return;
+  // Some terminals' "very visible" sequence (screen, tmux) does not undo
+  // "invisible": show the cursor normally first.
+  if (state == 2 && CursorState != 1) curs_set(1);
   if (curs_set(state) == ERR && state == 2) curs_set(1);
   CursorState = state;
 }
@@ -109,7 +112,7 @@ void ShowTooSmall() {
   leaveok(stdscr, TRUE);
   werase(stdscr);
   mvwaddstr(stdscr, 0, 0, "Parlenza needs a terminal of at least 80 columns and 25 rows.");
-  waddstr(stdscr, " Please enlarge this one.");
+  waddstr(stdscr, "\nPlease enlarge this one.");
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -153,7 +156,7 @@ void RedrawAll() {
 void TakeNewSize() {
   struct winsize ws;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+    resize_term(ws.ws_row, ws.ws_col);
   RedrawAll();
 }
 
@@ -195,10 +198,15 @@ void HandleSignals() {
     StopAsked = 0;
     Suspend();
   }
-  if (ContinueSeen || ResizeSeen) {
-    // Stopped and resumed from outside (another shell's kill -STOP, a
-    // debugger): the terminal may have been changed meanwhile.
+  if (ContinueSeen) {
+    // Stopped and resumed from outside (kill -STOP, a debugger): a shell may
+    // have set its own modes meanwhile. Leaving and taking the terminal again
+    // sets every mode afresh.
     ContinueSeen = 0;
+    ResizeSeen = 1;
+    endwin();
+  }
+  if (ResizeSeen) {
     ResizeSeen = 0;
     TakeNewSize();
   }

@@ -90,26 +90,28 @@ uint64_t KeyPrefix(const char* key) {
 // was when two key names are equal.
 bool RadixSortDistinct(int n) {
   for (int i = 0; i < n; ++i) SortItems[i] = SortItem{KeyPrefix(KeyIndex[i + 1].KeyName), i + 1};
-  // Least significant byte first; each pass is stable. The counts of all
-  // eight bytes are taken in one sweep.
-  static int counts[8][256];
+  // Least significant digit first, 11 bits a digit; each pass is stable. The
+  // counts of all six digits are taken in one sweep.
+  constexpr int DigitBits = 11, Digits = 6, Buckets = 1 << DigitBits;
+  static int counts[Digits][Buckets];
   std::memset(counts, 0, sizeof counts);
   for (int i = 0; i < n; ++i) {
     uint64_t p = SortItems[i].Prefix;
-    for (int b = 0; b < 8; ++b) ++counts[b][(p >> (8 * b)) & 0xFF];
+    for (int d = 0; d < Digits; ++d) ++counts[d][(p >> (DigitBits * d)) & (Buckets - 1)];
   }
   SortItem* from = SortItems;
   SortItem* to = SortSpare;
-  for (int b = 0; b < 8; ++b) {
-    int shift = 8 * b;
-    if (counts[b][(from[0].Prefix >> shift) & 0xFF] == n) continue;   // this byte is the same everywhere
+  for (int d = 0; d < Digits; ++d) {
+    int shift = DigitBits * d;
+    int* count = counts[d];
+    if (count[(from[0].Prefix >> shift) & (Buckets - 1)] == n) continue;   // the same digit everywhere
     int start = 0;
-    for (int& c : counts[b]) {
-      int here = c;
-      c = start;
+    for (int b = 0; b < Buckets; ++b) {
+      int here = count[b];
+      count[b] = start;
       start += here;
     }
-    for (int i = 0; i < n; ++i) to[counts[b][(from[i].Prefix >> shift) & 0xFF]++] = from[i];
+    for (int i = 0; i < n; ++i) to[count[(from[i].Prefix >> shift) & (Buckets - 1)]++] = from[i];
     std::swap(from, to);
   }
   // Names alike in their first 8 bytes are put in order by the rest.
@@ -131,7 +133,7 @@ bool RadixSortDistinct(int n) {
   // Position d is to receive the entry now at from[d - 1].Pos: follow each
   // cycle of that permutation, so that no second array of entries is needed.
   for (int d = 1; d <= n; ++d) {
-    if (from[d - 1].Pos == 0) continue;   // already in place
+    if (from[d - 1].Pos == 0) continue;   // placed by an earlier cycle
     KeyIndexEntry held = KeyIndex[d];
     int j = d;
     for (;;) {

@@ -97,15 +97,12 @@ bool SyncFile(int fd, const char* name) {
   return Fail("write", name, error);
 }
 
+// The descriptor is given up whether or not the close succeeds.
 bool CloseFile(int& fd, const char* name) {
   int error = FileStep();
-  if (error == 0) {
-    int rc = close(fd);
-    fd = -1;
-    if (rc == 0) return true;
-    error = errno;
-  }
-  return Fail("write", name, error);
+  if (close(fd) != 0 && error == 0) error = errno;
+  fd = -1;
+  return error == 0 || Fail("write", name, error);
 }
 
 bool RenameFile(const char* from, const char* to) {

@@ -126,8 +126,11 @@ _e2e_write_wrapper() {
 #!/usr/bin/env bash
 # $1: the case's directory; the rest: the program and its arguments.
 dir=$1; shift
-# Trapped, not ignored: the program gets the default actions back.
-trap ':' INT TERM HUP QUIT TSTP
+# Trapped, not ignored: the program gets the default actions back. A hang-up
+# means the test is being cleaned up.
+gone=0
+trap ':' INT TERM QUIT TSTP
+trap 'gone=1' HUP
 # Job control, as in a login shell: the program is a foreground job of its
 # own, so Ctrl-Z stops it and e2e_resume brings it back with fg.
 set -m
@@ -135,7 +138,10 @@ stty -g >"$dir/stty.before" 2>/dev/null
 bash -c 'echo $$ >"$0/pid"; exec "$@"' "$dir" "$@"
 status=$?
 while [ "$status" -eq 148 ]; do
-  until [ -e "$dir/resume" ]; do sleep 0.05; done
+  until [ -e "$dir/resume" ]; do
+    [ "$gone" = 0 ] && [ -d "$dir" ] && [ -n "$(jobs -p)" ] || exit 1
+    sleep 0.05
+  done
   rm -f "$dir/resume"
   fg %% >/dev/null
   status=$?

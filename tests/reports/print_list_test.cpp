@@ -32,7 +32,7 @@ const std::vector<std::string> Foot1 = {"", "", "Page #: 1 ", "", "", ""};
 const std::vector<std::string> Foot2 = {"", "", "Page #: 2 ", "", "", ""};
 
 std::string Num3(int i) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%03d", i);
   return buf;
 }

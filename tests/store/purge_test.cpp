@@ -289,6 +289,18 @@ TEST_F(PurgeTest, AFileThatCannotBeUsedStopsThePurgeAndChangesNothing) {
   }
 }
 
+TEST_F(PurgeTest, AnIndexThatDoesNotMatchTheFileIsRefused) {
+  std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  Start(club);
+  // A record added to the file behind the index's back would be lost.
+  WriteScoresFile({club[0], club[1], MakeGolfer("L", "L", "L")});
+  EXPECT_FALSE(Purge(0));
+  EXPECT_NE(Row(22).find("The index does not match Scores.Ran: nothing purged"), std::string::npos) << Row(22);
+  EXPECT_EQ(ReadScoresFile().size(), 3u);
+  EXPECT_FALSE(Exists("DELETED.seq"));
+  EXPECT_FALSE(Exists("GolfFILT.DAT"));
+}
+
 // Every file operation in turn fails as a full disk would make it fail.
 TEST_F(PurgeTest, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
   const std::vector<GolferRecord> club = Club(60);
