@@ -74,7 +74,7 @@ def main():
     print("  largest %d, median %g" % (max(sizes), statistics.median(sizes)))
     print("wrong-number message: %d bytes; the menu redrawn after it: %d bytes %r"
           % (len(message), len(dismissed), dismissed))
-    print("  (the redraw only has the message row to blank; the rest is unchanged)")
+    print("  (the least a redraw can send here is the blanking of the message row)")
     names = ["first full draw", "shown again, nothing changed (goal 0)",
              "cleared and drawn the same again (goal 0)", "one clock second"]
     print("the screen model drawn in steps on the terminal (bench/probe/redraw_probe.cpp)")

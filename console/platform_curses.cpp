@@ -246,7 +246,9 @@ long long NowMs() {
 
 void PlatformOpen() {
   if (IsOpen) return;
-  std::setlocale(LC_ALL, "");
+  // Only the character type: the number forms must keep their decimal point
+  // whatever the user's locale writes.
+  std::setlocale(LC_CTYPE, "");
   // The glyphs need UTF-8 on the terminal; an unset locale should not cost
   // the box drawing on a terminal that almost surely takes it.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");

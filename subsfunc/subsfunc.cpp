@@ -158,6 +158,9 @@ void WaitAnyKey() {
 
 void WaitKeyWithClock() {
   HideCursor();
+  // Drawn before the first look too, so a screen is never shown with an
+  // empty title bar.
+  DrawClock();
   std::string key = InKey();
   DrawClock();
   while (key.empty()) {

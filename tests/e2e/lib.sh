@@ -4,6 +4,9 @@
 #
 #   source "$E2E_LIB"        # PARLENZA_BIN names the binary under test
 #
+# It sets -u for the script. A script may point PARLENZA_BIN at another
+# program of its own before e2e_start.
+#
 # Sourcing it makes a private temporary directory and removes it, with the
 # tmux server and anything still running, when the script exits. Every test
 # script gets its own server (own socket), so scripts can run side by side.
@@ -20,7 +23,7 @@
 #   e2e_case NAME            start a new case: ends the previous program and
 #                            its server, gives a fresh empty E2E_WORK
 #   e2e_start [VAR=VALUE...] start $PARLENZA_BIN in E2E_WORK with these
-#                            additions to its environment
+#                            additions to its environment (once a case)
 #   e2e_keys KEY...          send keys by tmux name: Escape Enter Tab BSpace
 #                            Up Down Left Right Home End PageUp PageDown
 #                            IC DC F1..F10 C-c C-z, or single characters
@@ -55,7 +58,8 @@
 #
 # Fixtures
 #   e2e_record KEY LAST FIRST [START]  one 301-byte golfer record with no
-#                            scores on stdout: e2e_record SMITH Smith John >> "$E2E_WORK/Scores.Ran"
+#                            scores, handicap 0, unmarked, on stdout (ASCII
+#                            texts): e2e_record SMITH Smith John >>"$E2E_WORK/Scores.Ran"
 #
 # The pane runs a wrapper that notes the tty modes, runs the program as a
 # foreground job, notes its exit status and the tty modes again, then starts

@@ -51,6 +51,30 @@ e2e_keys Escape
 e2e_wait_exit
 e2e_expect_eq "$(md5sum <"$E2E_WORK/Scores.Ran")" "$before" "Scores.Ran after a start and Esc"
 
+e2e_case "a plain C locale still gets the box drawing"
+to_menu LC_ALL=C LANG=C
+e2e_expect_cells 1 1 "╔═══"
+e2e_keys Escape
+e2e_wait_exit
+
+e2e_case "a records file that cannot be opened stops the program, terminal restored"
+mkdir "$E2E_WORK/Scores.Ran"
+e2e_start
+e2e_wait_exit
+e2e_expect_status 1
+e2e_wait_for "Scores.Ran"
+e2e_expect_restored
+
+e2e_case "more records than a record number can name: refused, file untouched"
+truncate -s $((32768 * 301)) "$E2E_WORK/Scores.Ran"
+before=$(stat -c '%s %Y' "$E2E_WORK/Scores.Ran")
+e2e_start
+e2e_wait_exit
+e2e_expect_status 1
+e2e_wait_for "32768"
+e2e_expect_restored
+e2e_expect_eq "$(stat -c '%s %Y' "$E2E_WORK/Scores.Ran")" "$before" "size and time of Scores.Ran"
+
 e2e_case "keys that are no choice bring the wrong-number message"
 to_menu
 for key in X PageDown F1 é; do

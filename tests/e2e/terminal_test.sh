@@ -7,7 +7,10 @@ source "${E2E_LIB:?E2E_LIB names tests/e2e/lib.sh}"
 root=$(cd "$(dirname "$E2E_LIB")/../.." && pwd)
 build=$(dirname "$PARLENZA_BIN")
 probe="$E2E_TMP/glyph_probe"
-g++ -std=c++20 -I"$root" "$root/tests/e2e/probes/glyph_probe.cpp" \
+flags=()
+# A sanitizer build's library needs the sanitizers' runtime.
+nm "$build/libparlenza_core.a" 2>/dev/null | grep -q __asan_ && flags=(-fsanitize=address,undefined)
+g++ -std=c++20 "${flags[@]}" -I"$root" "$root/tests/e2e/probes/glyph_probe.cpp" \
   "$root/console/platform_curses.cpp" "$build/libparlenza_core.a" -lncursesw -o "$probe" ||
   e2e_fail "the probe did not build"
 PARLENZA_BIN=$probe
