@@ -20,11 +20,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
-# start-up with a full records file.
+# start-up with a full records file, bytes of one PgDn, purge times.
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
 	python3 bench/output_bench.py $(BUILD)
 	python3 bench/startup_bench.py $(BUILD)
+	python3 bench/pgdn_bytes.py $(BUILD)/parlenza
+	cmake --build $(BUILD) --target bench_purge -j $(JOBS)
+	$(BUILD)/bench_purge
 
 clean:
 	rm -rf $(BUILD)
