@@ -92,6 +92,12 @@ TypedLine ReadTypedLine(bool escClears) {
   }
   Screen.TypingLine = false;
   OffsetPosition(startRow, startCol, static_cast<int>(text.size()), Screen.CursorRow, Screen.CursorCol);
+  // An answer that ends in column 80 leaves its row full, as a text item
+  // would: the line end that follows goes to the next row, not the one after.
+  if (!text.empty() && Screen.CursorCol == 1) {
+    --Screen.CursorRow;
+    Screen.CursorCol = ScreenCols + 1;
+  }
   return line;
 }
 

@@ -46,14 +46,21 @@ std::string OwnDirectory() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// True when dir is the current directory, under whatever name.
+bool IsCurrentDirectory(const std::string& dir) {
+  struct stat a, b;
+  return stat(dir.c_str(), &a) == 0 && stat(".", &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 std::string InDirectory(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 // The first executable file of that name in the directories of PATH, then
-// beside this executable. Only absolute directories count: an empty or
-// relative entry means the current directory, which holds the club's data and
-// could hold a planted program.
+// beside this executable. The current directory never counts, however it is
+// named (an empty or relative entry, or its absolute path): it holds the
+// club's data and could hold a planted program.
 std::string FindProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return "";
   const char* pathVar = std::getenv("PATH");
@@ -63,12 +70,14 @@ std::string FindProgram(const std::string& name) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty() && dir[0] == '/' && IsProgramFile(InDirectory(dir, name)))
+    if (!dir.empty() && dir[0] == '/' && !IsCurrentDirectory(dir) &&
+        IsProgramFile(InDirectory(dir, name)))
       return InDirectory(dir, name);
     start = end + 1;
   }
   std::string own = OwnDirectory();
-  if (!own.empty() && IsProgramFile(InDirectory(own, name))) return InDirectory(own, name);
+  if (!own.empty() && !IsCurrentDirectory(own) && IsProgramFile(InDirectory(own, name)))
+    return InDirectory(own, name);
   return "";
 }
 

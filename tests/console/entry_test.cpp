@@ -103,6 +103,22 @@ TEST_F(TypedEntry, TheStayingFormLeavesTheCursorBehindTheAnswer) {
   EXPECT_EQ(Screen.CursorCol, 16);
 }
 
+TEST_F(TypedEntry, AnAnswerThatEndsInColumn80GoesOnAtTheNextRow) {
+  // Prompt in columns 71-75, answer in 76-80: the row is full, and the next
+  // output belongs on row 6, as after a text item that fills the row.
+  Locate(5, 71);
+  HeadlessType("ABCDE\r");
+  ASSERT_TRUE(Run([] { LineInput("Key: "); }));
+  EXPECT_EQ(Screen.CursorRow, 6);
+  EXPECT_EQ(Screen.CursorCol, 1);
+
+  Locate(10, 71);
+  HeadlessType("ABCDE\r7\r");
+  ASSERT_TRUE(Run([] { InputWhole("Key: ", Prompt::Plain); }));
+  EXPECT_EQ(Row(11), "Redo from start");
+  EXPECT_EQ(Row(12), "Key: 7");
+}
+
 TEST_F(TypedEntry, TheCursorShowsWhileALineIsTyped) {
   HideCursor();
   HeadlessType("a");

@@ -60,15 +60,16 @@ class RunProgramTest : public ProgramTest {
 };
 
 TEST_F(RunProgramTest, TakesFirstExecutableFileOfAbsolutePathEntries) {
-  // The current directory and relative entries hold decoys that must never run.
+  // The current directory (named relatively or absolutely) and relative
+  // entries hold decoys that must never run.
   Put(Dir, "Vandrel4", 0755);
   Put(Dir + "/rel", "Vandrel4", 0755);
   Put(Dir + "/plain", "Vandrel4", 0644);                   // not executable
   std::filesystem::create_directories(Dir + "/isdir/Vandrel4");  // not a file
   Put(Dir + "/good", "Vandrel4", 0755);
   Put(Dir + "/later", "Vandrel4", 0755);
-  std::string path = ":.:rel:" + Dir + "/missing:" + Dir + "/plain:" + Dir + "/isdir:" + Dir +
-                     "/good/:" + Dir + "/later";
+  std::string path = ":.:rel:" + Dir + ":" + Dir + "/missing:" + Dir + "/plain:" + Dir +
+                     "/isdir:" + Dir + "/good/:" + Dir + "/later";
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(Outcome("Vandrel4"), "exec " + Dir + "/good/Vandrel4");
 }
@@ -91,8 +92,14 @@ TEST_F(RunProgramTest, FindsTheProgramBesideThisExecutable) {
   std::string beside = Put(own, name, 0755);
   setenv("PATH", (Dir + "/nothing").c_str(), 1);
   std::string got = Outcome(name);
+  // Started from its own directory, that directory is the current one,
+  // which is never searched.
+  std::filesystem::current_path(own);
+  std::string fromOwn = Outcome(name);
+  std::filesystem::current_path(Dir);
   std::filesystem::remove(beside);
   EXPECT_EQ(got, "exec " + beside);
+  EXPECT_EQ(fromOwn, "fatal File not found");
 }
 
 }  // namespace
