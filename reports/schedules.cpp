@@ -47,11 +47,12 @@ void Advance(int16_t& counter) {
 std::string Rule(int width) { return std::string(static_cast<std::size_t>(width), '='); }
 
 // After printing: a failed printer ends the run with its reason on screen.
+// The reason is taken once the job is ended: a command that quit shows its
+// own failure rather than the broken pipe it left.
 bool PrinterStillGood() {
   if (!PrinterFailed()) return true;
-  std::string reason = PrinterFailure();
   PrinterJobEnd();
-  ShowMessage(reason);
+  ShowMessage(PrinterFailure());
   return false;
 }
 
