@@ -120,9 +120,7 @@ EntryEnd EnterGolfer(GolferRecord& record) {
     WorkRating[k] = 0.0f;
     WorkSlope[k] = 0.0f;
   }
-  for (int k = 1; k <= SlotCount; ++k) {
-    record.Slot[k] = {WorkDate[k], WorkScore[k], WorkRating[k], WorkSlope[k]};
-  }
+  StoreWorkArrays(record);
   SetTotalScores(record, count);
   // The buffer may still hold the mark of a golfer read earlier; a new
   // golfer starts unmarked so a purge cannot take it along.

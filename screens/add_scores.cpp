@@ -17,21 +17,6 @@ namespace {
 // TotalScores has three characters; the running count goes no further.
 constexpr int MaxRunningCount = 999;
 
-void LoadWorkArrays(const GolferRecord& record) {
-  for (int k = 1; k <= SlotCount; ++k) {
-    WorkDate[k] = record.Slot[k].ScoreDate;
-    WorkScore[k] = record.Slot[k].Score;
-    WorkRating[k] = record.Slot[k].CourseRating;
-    WorkSlope[k] = record.Slot[k].SlopeRating;
-  }
-}
-
-void StoreWorkArrays(GolferRecord& record) {
-  for (int k = 1; k <= SlotCount; ++k) {
-    record.Slot[k] = {WorkDate[k], WorkScore[k], WorkRating[k], WorkSlope[k]};
-  }
-}
-
 void ShiftWorkArraysDown() {
   for (int k = SlotCount; k >= 2; --k) {
     WorkDate[k] = WorkDate[k - 1];

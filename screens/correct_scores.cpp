@@ -20,21 +20,6 @@ namespace {
 
 const std::string CorrectTitle = "   C O R R E C T   S C O R E  D A T A   ";
 
-void LoadWorkArrays(const GolferRecord& record) {
-  for (int k = 1; k <= SlotCount; ++k) {
-    WorkDate[k] = record.Slot[k].ScoreDate;
-    WorkScore[k] = record.Slot[k].Score;
-    WorkRating[k] = record.Slot[k].CourseRating;
-    WorkSlope[k] = record.Slot[k].SlopeRating;
-  }
-}
-
-void StoreWorkArrays(GolferRecord& record) {
-  for (int k = 1; k <= SlotCount; ++k) {
-    record.Slot[k] = {WorkDate[k], WorkScore[k], WorkRating[k], WorkSlope[k]};
-  }
-}
-
 enum class Answer { Skipped, Given, Escaped };
 
 // One question of a pair, asked at row, column 10.

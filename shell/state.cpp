@@ -19,6 +19,21 @@ float WorkSlope[SlotCount + 1];
 float Adjusted[SlotCount + 1];
 float Differential[SlotCount + 1];
 
+void LoadWorkArrays(const GolferRecord& record) {
+  for (int k = 1; k <= SlotCount; ++k) {
+    WorkDate[k] = record.Slot[k].ScoreDate;
+    WorkScore[k] = record.Slot[k].Score;
+    WorkRating[k] = record.Slot[k].CourseRating;
+    WorkSlope[k] = record.Slot[k].SlopeRating;
+  }
+}
+
+void StoreWorkArrays(GolferRecord& record) {
+  for (int k = 1; k <= SlotCount; ++k) {
+    record.Slot[k] = {WorkDate[k], WorkScore[k], WorkRating[k], WorkSlope[k]};
+  }
+}
+
 void ResetProgramState() {
   std::memset(&CurrentRecord, 0, sizeof CurrentRecord);
   RecordCount = 0;

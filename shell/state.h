@@ -23,5 +23,9 @@ extern float WorkSlope[SlotCount + 1];
 extern float Adjusted[SlotCount + 1];
 extern float Differential[SlotCount + 1];
 
+// Work arrays from the record's slots, and back into them.
+void LoadWorkArrays(const GolferRecord& record);
+void StoreWorkArrays(GolferRecord& record);
+
 // Back to the start values (used at start-up and by tests).
 void ResetProgramState();

@@ -11,16 +11,6 @@ namespace {
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-// Loads the work arrays from the record's slots, as the score screens do.
-void LoadWorkArrays(const GolferRecord& record) {
-  for (int k = 1; k <= SlotCount; ++k) {
-    WorkDate[k] = record.Slot[k].ScoreDate;
-    WorkScore[k] = record.Slot[k].Score;
-    WorkRating[k] = record.Slot[k].CourseRating;
-    WorkSlope[k] = record.Slot[k].SlopeRating;
-  }
-}
-
 // Scores at rating 72 and slope 113, so each differential is exactly score - 72.
 std::vector<FixtureScore> Over72(const std::vector<int>& differentials) {
   std::vector<FixtureScore> scores;
