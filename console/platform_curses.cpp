@@ -48,6 +48,9 @@ struct sigaction SavedActions[HandledCount];
 sigset_t SavedMask;   // the mask before the terminal was taken over
 sigset_t WaitMask;    // the mask while the key wait sleeps
 bool SignalsInstalled = false;
+// Past a file-size limit a write must fail with EFBIG, to be reported like a
+// full disk, rather than SIGXFSZ killing the program mid-screen.
+void (*SavedXfsz)(int) = SIG_DFL;
 
 extern "C" void OnSignal(int signo) {
   switch (signo) {
@@ -259,6 +262,7 @@ void PlatformOpen() {
   BuildGlyphs();
   // Before newterm, so ncurses leaves the handlers to us.
   InstallSignals();
+  SavedXfsz = signal(SIGXFSZ, SIG_IGN);
   use_tioctl(TRUE);  // the terminal's size, not LINES/COLUMNS of the environment
   Term = newterm(nullptr, stdout, stdin);
   if (Term == nullptr) {
@@ -292,6 +296,7 @@ void PlatformClose() {
   delscreen(Term);
   Term = nullptr;
   RestoreSignals();
+  signal(SIGXFSZ, SavedXfsz);
 }
 
 void PlatformShow() {

@@ -1,0 +1,171 @@
+// Any bytes as "Scores.Ran": start-up, both searches, the record card, the
+// browse record view, the printed record, the club list and the purge. After
+// the purge every whole record of the input is in the new file (unmarked) or
+// in "DELETED.seq" (marked).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
+#include "console/keyboard.h"
+#include "fuzz_common.h"
+#include "reports/reports.h"
+#include "screens/screens.h"
+#include "shell/shell.h"
+#include "shell/state.h"
+#include "store/keyindex.h"
+#include "store/purge.h"
+#include "store/record.h"
+
+namespace {
+
+void Expect(FuzzEnd end, const char* what) {
+  if (end == FuzzEnd::Fatal) FuzzFail(std::string(what) + " stopped the program: " + FuzzFatalMessage);
+  FUZZ_CHECK(end == FuzzEnd::Returned, std::string(what) + " did not return");
+}
+
+std::string Bytes(const GolferRecord& record) {
+  unsigned char b[RecordSize];
+  EncodeRecord(record, b);
+  return std::string(reinterpret_cast<const char*>(b), RecordSize);
+}
+
+void CheckIndex(const std::vector<std::string>& records) {
+  FUZZ_CHECK(RecordCount == static_cast<int16_t>(records.size()), "RecordCount is not the count of whole records");
+  std::vector<int> seen(records.size() + 1, 0);
+  for (int i = 1; i <= RecordCount; ++i) {
+    int n = KeyIndex[i].RecordNumber;
+    FUZZ_CHECK(n >= 1 && n <= RecordCount && !seen[n]++, "the index does not name each record once");
+    FUZZ_CHECK(std::memcmp(KeyIndex[i].KeyName, records[n - 1].data(), 20) == 0, "an index entry's key name is not its record's");
+    if (i > 1) FUZZ_CHECK(std::memcmp(KeyIndex[i - 1].KeyName, KeyIndex[i].KeyName, 20) <= 0, "the index is out of order");
+  }
+}
+
+// Exact and prefix searches for a key name taken from the index: a search
+// that succeeds loads a record that answers it, one that fails leaves the
+// buffer alone.
+void Search(const std::string& key) {
+  GolferRecord before = CurrentRecord;
+  bool found = FindKeyExact(key, CurrentRecord);
+  if (found) {
+    FUZZ_CHECK(CurrentIndexPos >= 1 && CurrentIndexPos <= RecordCount, "exact search position out of range");
+    FUZZ_CHECK(FieldTrimmed(CurrentRecord.KeyName) == key, "exact search loaded another key name");
+    FUZZ_CHECK(std::memcmp(KeyIndex[CurrentIndexPos].KeyName, CurrentRecord.KeyName, 20) == 0, "exact search position is not the record's");
+  } else {
+    FUZZ_CHECK(Bytes(before) == Bytes(CurrentRecord), "a failed exact search changed the buffer");
+  }
+  std::string prefix = key.substr(0, key.size() / 2);
+  before = CurrentRecord;
+  if (FindKeyPrefix(prefix, CurrentRecord)) {
+    FUZZ_CHECK(CurrentIndexPos >= 1 && CurrentIndexPos <= RecordCount, "prefix search position out of range");
+    FUZZ_CHECK(FieldTrimmed(CurrentRecord.KeyName).compare(0, prefix.size(), prefix) == 0, "prefix search loaded a record that does not begin so");
+  } else {
+    FUZZ_CHECK(Bytes(before) == Bytes(CurrentRecord), "a failed prefix search changed the buffer");
+  }
+  ShowRecordCard(CurrentRecord);
+}
+
+// Each marked record's text fields, as its line in DELETED.seq quotes them.
+std::string DeletedFields(const std::string& record) {
+  auto quoted = [&](int offset, int width) { return "\"" + record.substr(offset, width) + "\""; };
+  return quoted(OffKeyName, 20) + "," + quoted(OffStartDate, 8) + "," + quoted(OffLastName, 15) + "," +
+         quoted(OffFirstName, 10) + ",\"*\",";
+}
+
+std::size_t Occurrences(const std::string& hay, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+void Purge(const std::vector<std::string>& records) {
+  HeadlessReset();
+  HeadlessKey("\r");
+  HeadlessKey(" ");
+  HeadlessKey(" ");
+  FuzzEnd end = FuzzRun([] { PurgeMarkedRecords(CurrentRecord); });
+  FUZZ_CHECK(end != FuzzEnd::Fatal, "the purge stopped the program: " + FuzzFatalMessage);
+  CloseScoresFile();
+
+  std::string now = FuzzReadFile("Scores.Ran");
+  FUZZ_CHECK(now.size() % RecordSize == 0, "the purged Scores.Ran holds a part record");
+  FUZZ_CHECK(!FuzzFileExists("GolfFILT.DAT") && !FuzzFileExists("Scores.Bak"), "the purge left a work file");
+  std::vector<std::string> kept = FuzzRecords(now);
+  std::string deleted = FuzzReadFile("DELETED.seq");
+
+  // Kept: the unmarked records, each exactly once, in key-name order.
+  std::multiset<std::string> expectKept, gotKept(kept.begin(), kept.end());
+  std::map<std::string, std::size_t> marked;
+  for (const std::string& r : records) {
+    if (r[OffMark] == '*') {
+      ++marked[DeletedFields(r)];
+    } else {
+      expectKept.insert(r);
+    }
+  }
+  FUZZ_CHECK(gotKept == expectKept, "the purged Scores.Ran is not the unmarked records");
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    FUZZ_CHECK(std::memcmp(kept[i - 1].data(), kept[i].data(), 20) <= 0, "the purged file is not in key-name order");
+  }
+  for (const auto& [fields, count] : marked) {
+    FUZZ_CHECK(Occurrences(deleted, fields) >= count, "a marked record is missing from DELETED.seq");
+  }
+  std::size_t marks = 0;
+  for (const auto& entry : marked) marks += entry.second;
+  if (marks == 0) FUZZ_CHECK(deleted.empty(), "DELETED.seq got a line with nothing marked");
+  FUZZ_CHECK(deleted.size() < 2 || deleted.compare(deleted.size() - 2, 2, "\r\n") == 0, "DELETED.seq does not end with CR LF");
+  FUZZ_CHECK(RecordCount == static_cast<int16_t>(kept.size()), "the index was not rebuilt after the purge");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzEnterWorkDir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size > 64 * RecordSize) return -1;
+  FuzzReset();
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  FuzzWriteFile("Scores.Ran", input);
+  const std::vector<std::string> records = FuzzRecords(input);
+
+  HeadlessKey(" ");
+  Expect(FuzzRun([] { StartUp(); }), "start-up");
+  CheckIndex(records);
+  FUZZ_CHECK(FuzzReadFile("Scores.Ran") == input, "start-up changed Scores.Ran");
+
+  if (RecordCount > 0) {
+    for (int p : {1, (RecordCount + 1) / 2, static_cast<int>(RecordCount)}) Search(FieldTrimmed(KeyIndex[p].KeyName));
+  }
+  Search("");
+
+  // The record view from the first golfer, two pages on and one back, then
+  // the printed record, in full and in part.
+  HeadlessReset();
+  HeadlessType("\r1\r");
+  HeadlessKey(ScanKey(ScanPgDn));
+  HeadlessKey(ScanKey(ScanPgDn));
+  HeadlessKey(ScanKey(ScanPgUp));
+  HeadlessType("PA\r");
+  HeadlessType("PP\r");
+  HeadlessType(" \x1b\x1b");
+  FuzzEnd browse = FuzzRun([] { BrowseRecords(CurrentRecord); });
+  FUZZ_CHECK(browse != FuzzEnd::Fatal, "browsing stopped the program: " + FuzzFatalMessage);
+  FuzzCheckPrinterFile();
+
+  HeadlessReset();
+  HeadlessType("Club\r06-15-2024\r\r");
+  Expect(FuzzRun([] { PrintList(CurrentRecord); }), "the club list");
+  FuzzCheckPrinterFile();
+
+  // Nothing so far writes: the file is as it came.
+  FUZZ_CHECK(FuzzReadFile("Scores.Ran") == input, "browsing or printing changed Scores.Ran");
+  Purge(records);
+  return 0;
+}
