@@ -32,18 +32,19 @@ bench: build
 clean:
 	rm -rf $(BUILD)
 
-# The unit and in-process tests, and the long headless session, built with
+# Every test (unit, in-process and, being quick, the end-to-end ones through
+# the sanitized binary) and a long headless session, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the first report fails.
 SANITIZE_BUILD ?= build-sanitize
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-SOAK_KEYS ?= 12000
+SOAK_KEYS ?= 50000
 
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLENZA_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cmake --build $(SANITIZE_BUILD) --target bench_soak -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest -L unit --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) $(SANITIZE_BUILD)/bench_soak --keys $(SOAK_KEYS)
 
 # libFuzzer targets, built with clang in a build of their own. `make fuzz`
@@ -75,4 +76,4 @@ SOAK_KILLS ?= 1000
 
 soak: build sanitize
 	python3 bench/soak_kill.py $(BUILD)/parlenza --kills $(SOAK_KILLS) --golfers 5000
-	$(SANITIZER_ENV) $(SANITIZE_BUILD)/bench_soak --keys 100000
+	for seed in 2 3 4; do $(SANITIZER_ENV) $(SANITIZE_BUILD)/bench_soak --keys 100000 --seed $$seed || exit 1; done

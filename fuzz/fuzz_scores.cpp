@@ -45,10 +45,28 @@ void CheckIndex(const std::vector<std::string>& records) {
   }
 }
 
+// Whether no key name holds a byte below blank. Only then do the padded
+// order of the index and the trimmed comparison of the searches agree, and
+// a search must find every key name.
+bool KeyNamesClean() {
+  for (int i = 1; i <= RecordCount; ++i) {
+    for (char c : KeyIndex[i].KeyName) {
+      if (static_cast<unsigned char>(c) < 32) return false;
+    }
+  }
+  return true;
+}
+
+bool BeginsWith(int p, const std::string& prefix) {
+  std::string t = FieldTrimmed(KeyIndex[p].KeyName);
+  return t.size() >= prefix.size() && t.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Exact and prefix searches for a key name taken from the index: a search
 // that succeeds loads a record that answers it, one that fails leaves the
-// buffer alone.
-void Search(const std::string& key) {
+// buffer alone; with clean key names both find what is there, the prefix
+// search the first of its matches.
+void Search(const std::string& key, bool clean) {
   GolferRecord before = CurrentRecord;
   bool found = FindKeyExact(key, CurrentRecord);
   if (found) {
@@ -57,14 +75,23 @@ void Search(const std::string& key) {
     FUZZ_CHECK(std::memcmp(KeyIndex[CurrentIndexPos].KeyName, CurrentRecord.KeyName, 20) == 0, "exact search position is not the record's");
   } else {
     FUZZ_CHECK(Bytes(before) == Bytes(CurrentRecord), "a failed exact search changed the buffer");
+    bool there = false;
+    for (int p = 1; p <= RecordCount; ++p) there = there || FieldTrimmed(KeyIndex[p].KeyName) == key;
+    FUZZ_CHECK(!clean || !there, "exact search missed a key name that is there: " + key);
   }
   std::string prefix = key.substr(0, key.size() / 2);
+  int first = 0;
+  for (int p = RecordCount; p >= 1; --p) {
+    if (BeginsWith(p, prefix)) first = p;
+  }
   before = CurrentRecord;
   if (FindKeyPrefix(prefix, CurrentRecord)) {
     FUZZ_CHECK(CurrentIndexPos >= 1 && CurrentIndexPos <= RecordCount, "prefix search position out of range");
     FUZZ_CHECK(FieldTrimmed(CurrentRecord.KeyName).compare(0, prefix.size(), prefix) == 0, "prefix search loaded a record that does not begin so");
+    FUZZ_CHECK(!clean || CurrentIndexPos == first, "prefix search did not end on the first match: " + prefix);
   } else {
     FUZZ_CHECK(Bytes(before) == Bytes(CurrentRecord), "a failed prefix search changed the buffer");
+    FUZZ_CHECK(!clean || first == 0, "prefix search missed: " + prefix);
   }
   ShowRecordCard(CurrentRecord);
 }
@@ -140,10 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CheckIndex(records);
   FUZZ_CHECK(FuzzReadFile("Scores.Ran") == input, "start-up changed Scores.Ran");
 
+  const bool clean = KeyNamesClean();
   if (RecordCount > 0) {
-    for (int p : {1, (RecordCount + 1) / 2, static_cast<int>(RecordCount)}) Search(FieldTrimmed(KeyIndex[p].KeyName));
+    for (int p : {1, (RecordCount + 1) / 2, static_cast<int>(RecordCount)}) Search(FieldTrimmed(KeyIndex[p].KeyName), clean);
   }
-  Search("");
+  Search("", clean);
 
   // The record view from the first golfer, two pages on and one back, then
   // the printed record, in full and in part.

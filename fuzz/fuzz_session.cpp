@@ -1,7 +1,7 @@
 // Any keys driving the whole program from the main menu over a small file.
 // Afterwards "Scores.Ran" holds whole records only, its key names are
-// unique, and every golfer of the file is still in it or was purged into
-// "DELETED.seq".
+// unique, no text field holds a control byte, and every golfer of the file
+// is still in it or was purged into "DELETED.seq".
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -128,6 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::set<std::string> keys;
   for (const std::string& r : records) {
+    // Nothing typed can put a control byte into a text field (the Esc
+    // answer included), and a mark is "*" or a blank.
+    for (int i = 0; i < OffHandicap; ++i) {
+      FUZZ_CHECK(static_cast<unsigned char>(r[static_cast<std::size_t>(i)]) >= 32, "a control byte stored in " + r.substr(0, 20));
+    }
+    FUZZ_CHECK(r[OffMark] == '*' || r[OffMark] == ' ', "a mark that is neither * nor blank");
     FUZZ_CHECK(keys.insert(r.substr(OffKeyName, 20)).second, "two golfers share the key name " + r.substr(OffKeyName, 20));
   }
   for (const Golfer& g : Golfers) {

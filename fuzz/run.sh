@@ -38,9 +38,10 @@ runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
 cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
 ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+edges=$(sed -n 's/.*Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)
 units=$(find "$corpus" -type f | wc -l)
-printf '%-13s %5ss  %9s runs  %6s exec/s  cov %5s  ft %6s  corpus %5s\n' \
-  "$target" "$seconds" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$units"
+printf '%-13s %5ss  %9s runs  %6s exec/s  cov %5s of %5s edges  ft %6s  corpus %5s\n' \
+  "$target" "$seconds" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${edges:-?}" "${ft:-?}" "$units"
 if [ "$status" -ne 0 ]; then
   echo "$target FAILED (status $status); log: $log" >&2
   grep -E '^\*\*\*|ERROR|SUMMARY|runtime error' "$log" | head -20 >&2 || true

@@ -86,7 +86,9 @@ EntryEnd EnterGolfer(GolferRecord& record) {
 
   Locate(5, 7);
   const std::string key = UpperCase(LineInput(" (1)    Key Name: "));
-  if (key.empty()) return EntryEnd::Opening;
+  // Esc while typing gives up this golfer, as an empty line does; stored, it
+  // would be a key name nobody can type.
+  if (key.empty() || key == EscAnswer) return EntryEnd::Opening;
   if (FindKeyExact(TrimRight(key.substr(0, sizeof record.KeyName)), record)) {
     Bell();
     CenterText(22, " " + key + " is a duplicate Key Name ");
@@ -99,12 +101,20 @@ EntryEnd EnterGolfer(GolferRecord& record) {
   PrintText(" (1)    Key Name: ", Ending::Continue);
   PrintText(FieldText(record.KeyName));
 
+  // Esc at any of the three lines gives up the golfer as well: nothing has
+  // been stored, and the Esc character is no date or name.
   Locate(5, 55);
-  SetField(record.StartDate, LineInput(" (2) Date: "));
+  const std::string start = LineInput(" (2) Date: ");
+  if (start == EscAnswer) return EntryEnd::Opening;
+  SetField(record.StartDate, start);
   Locate(6, 7);
-  SetField(record.LastName, LineInput(" (3)   Last Name: "));
+  const std::string last = LineInput(" (3)   Last Name: ");
+  if (last == EscAnswer) return EntryEnd::Opening;
+  SetField(record.LastName, last);
   Locate(6, 40);
-  SetField(record.FirstName, LineInput(" (4) First Name: "));
+  const std::string first = LineInput(" (4) First Name: ");
+  if (first == EscAnswer) return EntryEnd::Opening;
+  SetField(record.FirstName, first);
 
   ClearRows(8, 9, 3, 75);
   const int16_t count = AskScoreCount(record);
