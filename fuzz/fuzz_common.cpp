@@ -17,7 +17,13 @@ std::string FuzzFatalMessage;
 
 namespace {
 std::string WorkDir;
+
+// At the end of a run the directory goes, with what the last input left.
+void RemoveWorkDir() {
+  FuzzReset();
+  if (chdir("/") == 0) rmdir(WorkDir.c_str());
 }
+}  // namespace
 
 void FuzzEnterWorkDir() {
   if (!WorkDir.empty()) return;
@@ -31,6 +37,7 @@ void FuzzEnterWorkDir() {
     std::abort();
   }
   WorkDir = buf.data();
+  std::atexit(RemoveWorkDir);
   setenv("PARLENZA_PRINTER", (WorkDir + "/Printer.txt").c_str(), 1);
   // Menu choice 7 must not find a program to start.
   setenv("PATH", "/nonexistent", 1);
