@@ -1,7 +1,9 @@
 #include "handicap/handicap.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "screens/screens.h"
 #include "shell/state.h"
@@ -20,7 +22,17 @@ constexpr int16_t LowestCountTable[SlotCount + 1] = {0, 0, 0, 0, 0, 1, 1, 2, 2, 
 
 // Every stored value passes through float; the intermediate arithmetic is
 // long double, the 64-bit-mantissa format on x86-64.
-float Single(long double value) { return static_cast<float>(value); }
+// Values past the single range round as IEEE rounding would (to the largest
+// single, or to infinity from half an ulp beyond it); the plain conversion of
+// such a value is undefined.
+float Single(long double value) {
+  const long double overflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
+  if (value >= overflow) return std::numeric_limits<float>::infinity();
+  if (value <= -overflow) return -std::numeric_limits<float>::infinity();
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
+  return static_cast<float>(value);
+}
 
 }  // namespace
 

@@ -114,6 +114,18 @@ TEST_F(HandicapTest, WorkedExampleShowsOnTheCard) {
   EXPECT_FALSE(FileExists("Scores.Ran"));
 }
 
+// A tiny slope makes the differential overflow the single range: it becomes
+// infinity, as IEEE rounding gives, and the card still shows.
+TEST_F(HandicapTest, ADifferentialBeyondTheSingleRangeBecomesInfinity) {
+  std::vector<FixtureScore> scores(5, FixtureScore{1, 200, 70.0f, 1e-40f});
+  GolferRecord record = MakeGolfer("TINY", "Tiny", "Slope", scores);
+  LoadWorkArrays(record);
+  ComputeHandicap(record);
+  EXPECT_EQ(Bits(Differential[1]), 0x7F800000u);
+  EXPECT_EQ(Bits(record.Handicap), 0x7F800000u);
+  EXPECT_EQ(Cells(7, 66, 4), " Inf");
+}
+
 // Pseudo-random golfers of every count from 0 to 22 against the reference,
 // with ratings in tenths, whole and half slopes, zero slopes and ties.
 TEST_F(HandicapTest, MatchesTheReferenceBitForBit) {
