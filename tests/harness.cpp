@@ -110,3 +110,13 @@ std::vector<GolferRecord> ReadScoresFile() {
   }
   return out;
 }
+
+std::string At(const std::vector<std::pair<int, std::string>>& items) {
+  std::string line;
+  for (const auto& [column, text] : items) {
+    EXPECT_LE(line.size(), static_cast<std::size_t>(column - 1)) << text;
+    line.resize(static_cast<std::size_t>(column - 1), ' ');
+    line += text;
+  }
+  return line;
+}

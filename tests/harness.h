@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/forms.h"
@@ -55,6 +56,10 @@ struct FixtureScore { int16_t Date; int16_t Score; float Rating; float Slope; };
 GolferRecord MakeGolfer(const std::string& key, const std::string& last,
                         const std::string& first, const std::vector<FixtureScore>& scores = {},
                         float handicap = 0.0f, char mark = ' ', const std::string& startDate = "01-01-24");
+// A printer line built by placing texts at columns (from 1); a text that
+// would overlap the one before fails the test.
+std::string At(const std::vector<std::pair<int, std::string>>& items);
+
 // Writes the records as "Scores.Ran" in the current directory.
 void WriteScoresFile(const std::vector<GolferRecord>& records);
 // Reads "Scores.Ran" back as records (whole records only).

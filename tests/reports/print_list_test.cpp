@@ -12,16 +12,6 @@ namespace {
 
 const std::string Eq77(77, '=');
 
-// A printer line built by placing texts at columns (from 1).
-std::string At(const std::vector<std::pair<int, std::string>>& items) {
-  std::string line;
-  for (const auto& [column, text] : items) {
-    EXPECT_LE(line.size(), static_cast<std::size_t>(column - 1)) << text;
-    line.resize(static_cast<std::size_t>(column - 1), ' ');
-    line += text;
-  }
-  return line;
-}
 
 std::vector<std::string> Heading(const std::string& groupLine = At({{20, " * * * NORTH CLUB * * * "}})) {
   return {"", "", "", "", "", Eq77, groupLine, std::string(77, '-'), " LIST DATE :06-15-2024", Eq77,

@@ -10,16 +10,6 @@ namespace {
 
 const std::string Eq77(77, '=');
 
-// A printer line built by placing texts at columns (from 1).
-std::string At(const std::vector<std::pair<int, std::string>>& items) {
-  std::string line;
-  for (const auto& [column, text] : items) {
-    EXPECT_LE(line.size(), static_cast<std::size_t>(column - 1)) << text;
-    line.resize(static_cast<std::size_t>(column - 1), ' ');
-    line += text;
-  }
-  return line;
-}
 
 std::string Pad(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
 
