@@ -21,3 +21,13 @@ void BuildKeyIndex();
 void SortKeyIndex();
 bool FindKeyPrefix(const std::string& text, GolferRecord& record);
 bool FindKeyExact(const std::string& key, GolferRecord& record);
+
+// BuildKeyIndex without the report on row 18, for the commands.
+void LoadKeyIndex();
+// Raises RecordCount by one, puts the entry at position RecordCount and sorts.
+void AddKeyIndexEntry(int16_t recordNumber, const char (&keyName)[20]);
+// Gives the entry at position a new key name and sorts.
+void RenameKeyIndexEntry(int position, const char (&keyName)[20]);
+// True when a stored key name, trailing blanks removed, equals key.
+// Reads nothing and leaves CurrentIndexPos as it is.
+bool KeyNameStored(const std::string& key);

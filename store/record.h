@@ -1,5 +1,7 @@
 #pragma once
 // The golfer record, its 301-byte form in "Scores.Ran", and the records file.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,3 +75,15 @@ void ReadRecord(int n, GolferRecord& record);
 // Writes record n (n = RecordCount + 1 appends) and makes it durable before
 // returning.
 void WriteRecord(int n, const GolferRecord& record);
+
+// Opens "Scores.Ran" (creating it when missing) and takes the lock that keeps
+// every other running copy of the program off the same file, whatever path
+// or link it is reached by. Returns "" when the lock is held; otherwise the
+// message for the user (which process holds it and since when, when that can
+// be told), with nothing written.
+std::string ClaimScoresFile();
+
+// True when device and inode are those of one of the store's files
+// ("Scores.Ran", "DELETED.seq", "GolfFILT.DAT", the purge's intent file),
+// through whatever path or link.
+bool IsStoreFile(dev_t device, ino_t inode);
