@@ -1,0 +1,72 @@
+#include "cli/records.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/state.h"
+#include "store/keyindex.h"
+
+bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
+  contents.Records.clear();
+  contents.StrayBytes = 0;
+  int fd;
+  do {
+    fd = open(ScoresFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failure = std::string("Cannot open ") + ScoresFileName + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = errno;
+    close(fd);
+    failure = std::string("Cannot read ") + ScoresFileName + ": " +
+              (S_ISREG(st.st_mode) ? std::strerror(error) : "not a regular file");
+    return false;
+  }
+  std::string bytes;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = std::string("Cannot read ") + ScoresFileName + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  std::size_t count = bytes.size() / RecordSize;
+  if (count > static_cast<std::size_t>(KeyIndexCapacity)) {
+    failure = std::string("Cannot read ") + ScoresFileName + ": it holds " + std::to_string(count) +
+              " records, more than the " + std::to_string(KeyIndexCapacity) + " a record number can name";
+    return false;
+  }
+  contents.StrayBytes = static_cast<long>(bytes.size() % RecordSize);
+  contents.Records.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    DecodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i * RecordSize, contents.Records[i]);
+  }
+  return true;
+}
+
+std::vector<int> KeyNameOrder(const ScoresFileContents& contents) {
+  int n = static_cast<int>(contents.Records.size());
+  RecordCount = static_cast<int16_t>(n);
+  for (int i = 1; i <= n; ++i) {
+    KeyIndex[i].RecordNumber = static_cast<int16_t>(i);
+    std::memcpy(KeyIndex[i].KeyName, contents.Records[static_cast<std::size_t>(i - 1)].KeyName,
+                sizeof KeyIndex[i].KeyName);
+  }
+  SortKeyIndex();
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = KeyIndex[i].RecordNumber;
+  return order;
+}
