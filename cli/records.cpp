@@ -22,11 +22,12 @@ bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int error = errno;
+  const char* problem = nullptr;
+  if (fstat(fd, &st) != 0) problem = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode)) problem = "not a regular file";
+  if (problem != nullptr) {
     close(fd);
-    failure = std::string("Cannot read ") + ScoresFileName + ": " +
-              (S_ISREG(st.st_mode) ? std::strerror(error) : "not a regular file");
+    failure = std::string("Cannot read ") + ScoresFileName + ": " + problem;
     return false;
   }
   std::string bytes;
