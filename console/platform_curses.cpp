@@ -26,6 +26,7 @@
 #include "console/cp437.h"
 #include "console/curses_keys.h"
 #include "console/platform.h"
+#include "console/printer.h"
 #include "console/screen.h"
 
 namespace {
@@ -164,6 +165,8 @@ void TakeNewSize() {
 }
 
 [[noreturn]] void EndBySignal(int signo) {
+  // A printer command being waited for would outlive the program.
+  EndPrinterCommand();
   PlatformClose();
   std::fflush(nullptr);
   // Die of the signal itself, so whoever started the program sees why.

@@ -1,6 +1,9 @@
 // The headless platform: scripted keys, a settable clock, the screen model as
 // the only display. Tests, fuzzers and benchmarks link this in place of the
 // terminal.
+#include <unistd.h>
+
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <string>
@@ -20,12 +23,14 @@ struct ScriptItem {
 std::deque<ScriptItem> Script;
 std::time_t Clock = 0;
 int Bells = 0, Tones = 0, Shows = 0;
+int IdleSleepLeftMs = 0;
 
 }  // namespace
 
 void HeadlessReset() {
   Script.clear();
   Bells = Tones = Shows = 0;
+  IdleSleepLeftMs = 0;
   HeadlessSetClock(2024, 6, 15, 10, 30, 0);
   ResetScreenModel();
 }
@@ -45,6 +50,8 @@ int HeadlessKeysLeft() {
   for (const ScriptItem& item : Script) n += item.Key.empty() ? 0 : 1;
   return n;
 }
+
+void HeadlessSleepWhenIdle(int capMs) { IdleSleepLeftMs = capMs; }
 
 void HeadlessSetClock(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -84,7 +91,13 @@ std::string PlatformWaitKey(int timeoutMs) {
     }
     return "";
   }
-  if (Script.empty()) throw HeadlessScriptEnd{};
+  if (Script.empty()) {
+    if (timeoutMs >= 1000 || IdleSleepLeftMs <= 0) throw HeadlessScriptEnd{};
+    int ms = std::min(timeoutMs, IdleSleepLeftMs);
+    IdleSleepLeftMs -= ms;
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    return "";
+  }
   ScriptItem item = Script.front();
   Script.pop_front();
   if (item.Key.empty()) {

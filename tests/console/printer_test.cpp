@@ -1,14 +1,32 @@
 // The printer line rules (tab, next zone, fit) and the job destinations.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/printer.h"
 #include "harness.h"
 
 namespace {
+
+// Ends the job as the screen does, without the screen: looks again until it
+// is over. False when it is still busy after the time given.
+bool JobOver(int ms = 10000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!PrinterJobFinish()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+bool EndedFine() { return JobOver() && !PrinterFailed(); }
 
 // One printer operation of a scripted case.
 struct Op {
@@ -52,7 +70,7 @@ class PrinterTest : public ProgramTest {
   std::vector<std::string> PrintJob(const std::vector<Op>& ops) {
     PrinterJobBegin();
     Apply(ops);
-    EXPECT_TRUE(PrinterJobEnd()) << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << PrinterFailure();
     return PrinterLines();
   }
   void CheckLayout(const std::vector<LayoutCase>& cases) {
@@ -133,12 +151,12 @@ TEST_F(PrinterTest, LineCountAndMeasuring) {
   LPrintText("def");
   LPrintText(Rep(100, 'w'));
   EXPECT_EQ(PrinterJobLines(), 4);
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"one", "abcdef", Rep(80, 'w'), Rep(20, 'w')}));
 
   PrinterJobBegin();
   EXPECT_EQ(PrinterJobLines(), 0);
-  PrinterJobEnd();
+  EXPECT_TRUE(PrinterJobFinish());
 }
 
 // A stand-in printer command: writes its arguments, then what it read.
@@ -151,10 +169,10 @@ TEST_F(PrinterTest, DefaultFileIsAppendedWithCrLfAndUtf8) {
   WriteFile("Printer.txt", "earlier\r\n");
   PrinterJobBegin();
   LPrintText("\xC9\xCD\xBB caf\x82 \x9C" "5 \x1B");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   PrinterJobBegin();
   LPrintText("second job");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(ReadFile("Printer.txt"),
             "earlier\r\n"
             "\u2554\u2550\u2557 caf\u00e9 \u00a35 \u2190\r\n"
@@ -163,7 +181,7 @@ TEST_F(PrinterTest, DefaultFileIsAppendedWithCrLfAndUtf8) {
 
 TEST_F(PrinterTest, NothingIsOpenedForAJobWithoutLines) {
   PrinterJobBegin();
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_FALSE(FileExists("Printer.txt"));
 }
 
@@ -172,7 +190,7 @@ TEST_F(PrinterTest, PathInTheVariable) {
   setenv("PARLENZA_PRINTER", "out/sheets.prn", 1);
   PrinterJobBegin();
   LPrintText("to the file");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(ReadFile("out/sheets.prn"), "to the file\r\n");
   EXPECT_FALSE(FileExists("Printer.txt"));
 }
@@ -185,7 +203,7 @@ TEST_F(PrinterTest, PipeRunsTheCommandOncePerJobWithoutAShell) {
     LPrintText(text, Ending::Continue);
     LPrintText("\xB0", Ending::EndLine);
     // The command's output is complete once the job has ended.
-    EXPECT_TRUE(PrinterJobEnd()) << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << PrinterFailure();
   }
   std::string args = "args:" + Dir + "/got.txt $HOME;x\n";
   EXPECT_EQ(ReadFile("got.txt"), args + "job one\u2591\r\nend\n" + args + "job two\u2591\r\nend\n");
@@ -225,7 +243,7 @@ TEST_F(PrinterTest, FailingDestinations) {
         EXPECT_TRUE(PrinterFailed()) << c.Setting;
       }
     }
-    EXPECT_FALSE(PrinterJobEnd()) << c.Setting;
+    EXPECT_TRUE(JobOver()) << c.Setting;
     EXPECT_TRUE(PrinterFailed()) << c.Setting;
     EXPECT_EQ(PrinterFailure(), c.Reason) << c.Setting;
   }
@@ -236,7 +254,7 @@ TEST_F(PrinterTest, FailingDestinations) {
   EXPECT_FALSE(PrinterFailed());
   EXPECT_EQ(PrinterFailure(), "");
   LPrintText("fine again");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"fine again"}));
 }
 
@@ -244,7 +262,7 @@ TEST_F(PrinterTest, AJobLeftOpenIsClosedByTheNextOne) {
   LPrintText("half", Ending::Continue);   // a routine that stopped mid-line
   PrinterJobBegin();
   LPrintText("new");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"new"}));
 }
 
