@@ -158,13 +158,20 @@ e2e_keys Escape
 e2e_wait_exit
 e2e_expect_status 0
 
-# A printer command that never ends: it notes its process id first.
-never_ending() {
+# The club list printed to a command that never ends, up to the wait for it;
+# the command's process id in pid.
+print_to_never_ending() {
+  fixture
   printf '%s\n' '#!/bin/sh' "echo \$\$ >$E2E_TMP/never.pid" 'exec sleep 1000' >"$E2E_TMP/never"
   chmod +x "$E2E_TMP/never"
   rm -f "$E2E_TMP/never.pid"
+  e2e_start "PARLENZA_PRINTER=|$E2E_TMP/never"
+  to_menu
+  answer_questions
+  # The long temporary path is cut at its start to fit the row.
+  e2e_wait_for "/never to finish. Press <Esc> to abandon the job."
+  pid=$(cat "$E2E_TMP/never.pid")
 }
-never_pid() { cat "$E2E_TMP/never.pid"; }
 # Ended and reaped, or at least ended (a zombie waiting for its new parent).
 _gone() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
 expect_gone() {
@@ -172,21 +179,13 @@ expect_gone() {
   for i in $(seq 1 100); do _gone "$1" && return 0; sleep 0.05; done
   e2e_fail "the printer command $1 is still running"
 }
-# The long temporary path is cut at its start to fit the row.
-waiting_text="/never to finish. Press <Esc> to abandon the job."
 
 e2e_case "a command that never ends: the wait is shown, the clock runs, Esc abandons it"
-fixture
-never_ending
-e2e_start "PARLENZA_PRINTER=|$E2E_TMP/never"
-to_menu
-answer_questions
-e2e_wait_for "$waiting_text"
+print_to_never_ending
 first=$(e2e_cells 2 68 8)
 sleep 1.2
 second=$(e2e_cells 2 68 8)
 [ "$first" != "$second" ] || e2e_fail "the clock stopped at $first"
-pid=$(never_pid)
 kill -0 "$pid" || e2e_fail "the command is not running"
 e2e_keys Escape
 e2e_wait_for "Print job to $E2E_TMP/never abandoned"
@@ -194,13 +193,7 @@ expect_gone "$pid"
 back_at_menu
 
 e2e_case "SIGTERM while waiting for the command ends both"
-fixture
-never_ending
-e2e_start "PARLENZA_PRINTER=|$E2E_TMP/never"
-to_menu
-answer_questions
-e2e_wait_for "$waiting_text"
-pid=$(never_pid)
+print_to_never_ending
 e2e_signal TERM
 e2e_wait_exit
 e2e_expect_status 143
