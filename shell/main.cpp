@@ -1,12 +1,22 @@
 // Parlenza: golf club handicap records and tournament sheets.
+#include <cstdio>
+#include <string>
+
 #include "console/platform.h"
 #include "console/screen.h"
 #include "shell/shell.h"
 #include "shell/state.h"
+#include "store/record.h"
 
 int main() {
   ResetScreenModel();
   ResetProgramState();
+  // Before anything is drawn: a copy refused leaves the terminal as it was.
+  const std::string refusal = ClaimScoresFile();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
   PlatformOpen();
   StartUp();
   MainMenu();
