@@ -305,6 +305,16 @@ TEST_F(PrinterTest, TheStoresFilesAreRefusedThroughAnyPath) {
   }
   EXPECT_EQ(ReadFile("Scores.Ran"), scores);
   EXPECT_EQ(ReadFile("DELETED.seq"), "\"SMITH\"\r\n");
+
+  // Not there yet: the open would make them, under a name the purge relies on.
+  for (const std::string& path : {std::string("GolfFILT.DAT"), std::string("sub/../DELETED.pnd")}) {
+    setenv("PARLENZA_PRINTER", path.c_str(), 1);
+    PrinterJobBegin();
+    LPrintText("report text");
+    EXPECT_TRUE(JobOver()) << path;
+    EXPECT_EQ(PrinterFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
+    EXPECT_FALSE(FileExists(path)) << path;
+  }
 }
 
 TEST_F(PrinterTest, FifosAndCharacterDevices) {
