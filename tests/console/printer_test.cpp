@@ -332,7 +332,13 @@ TEST_F(PrinterTest, FifosAndCharacterDevices) {
   LPrintText("to the reader");
   EXPECT_TRUE(EndedFine()) << PrinterFailure();
   EXPECT_EQ(Drain(reader), "to the reader\r\n");
+  // A reader that goes mid-job fails the job; it must not end the program.
+  PrinterJobBegin();
+  LPrintText("first");
   close(reader);
+  LPrintText("second");
+  EXPECT_TRUE(JobOver());
+  EXPECT_EQ(PrinterFailure(), "Cannot write to sheets.fifo: Broken pipe");
 
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(master, 0);
