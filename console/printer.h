@@ -23,8 +23,8 @@ bool PrinterJobFinish();
 void PrinterAbandonJob();
 // What the job goes to, as the screen shows it: the command or the path.
 std::string PrinterDestinationName();
-// Ends a printer command that is still running, at once; for the program's
-// way out by a signal, which must not leave it behind.
+// Ends a printer command that is still running, at once (SIGKILL): the
+// program's ways out, a signal or exit, must not leave it behind.
 void EndPrinterCommand();
 // True once a line of the current job could not be delivered; later lines of
 // the job are dropped.

@@ -239,7 +239,7 @@ void SendPending() {
   std::size_t written = 0;
   int error = FileWriteAll(OutFd, Pending.data(), Pending.size(), -1, &written);
   sigaction(SIGPIPE, &old, nullptr);
-  if (error == EAGAIN || error == EWOULDBLOCK) {
+  if (error == EAGAIN) {
     Pending.erase(0, written);
     return;
   }
