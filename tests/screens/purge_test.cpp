@@ -533,3 +533,20 @@ TEST_F(PurgeTest, APurgeCutShortIsPutRightAtTheNextStart) {
     unlink("GolfFILT.DAT");
   }
 }
+
+// A copy that has the file already puts a cut purge right at its own purge.
+TEST_F(PurgeTest, APurgeCutShortIsPutRightAtTheNextPurge) {
+  const std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  Start(club);
+  WriteFile("GolfFILT.DAT", "new file of the cut purge");
+  struct stat made;
+  ASSERT_EQ(stat("GolfFILT.DAT", &made), 0);
+  char line[128];
+  std::snprintf(line, sizeof line, "PARLENZA PURGE %zu %ju %ju\n", Earlier.size(), static_cast<uintmax_t>(made.st_dev),
+                static_cast<uintmax_t>(made.st_ino));
+  WriteFile("DELETED.pnd", line);
+  WriteFile("DELETED.seq", Earlier + "\"J\",1\r\n");
+  EXPECT_TRUE(Purge());
+  ExpectPurged(club, Earlier);
+  EXPECT_FALSE(Exists("DELETED.pnd"));
+}
