@@ -95,13 +95,17 @@ if [ "$(id -u)" != 0 ]; then
   as_root=(sudo)
 fi
 
+# A fresh machine may be running its own updates: wait for apt's lock rather
+# than fail at once.
+apt_options=(-o DPkg::Lock::Timeout=300)
+
 # The package lists of a fresh machine are empty; a failed update is only
 # fatal if the install then fails.
 echo "setup: ${as_root[*]}${as_root:+ }apt-get update"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "$apt_get" update -q ||
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "$apt_get" "${apt_options[@]}" update -q ||
   echo "setup: apt-get update failed (no network?); trying the install with the lists there are." >&2
 
 echo "setup: ${as_root[*]}${as_root:+ }apt-get install -y ${missing[*]}"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "$apt_get" install -y -q "${missing[@]}" ||
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "$apt_get" "${apt_options[@]}" install -y -q "${missing[@]}" ||
   stop "apt-get could not install ${missing[*]} (see its message above: no network, no such package in the configured archives, or another apt running)."
 echo "setup: done."

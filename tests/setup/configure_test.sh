@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Makefile's configure step in a build folder of its own: a folder left by
 # a failed configure is configured again, `make run`'s program-only folder
-# gains the tests for `make test` and keeps them, and a configured folder is
-# not configured again.
+# needs no GoogleTest, gains the tests for `make test` and keeps them, and a
+# configured folder is not configured again.
 set -u
 SRC="${PARLENZA_SOURCE:?PARLENZA_SOURCE names the source tree}"
 TMP=$(mktemp -d)
@@ -28,8 +28,11 @@ mk configure-program CMAKE_ARGS=-DCMAKE_CXX_COMPILER=/nonexistent/c++
 [ -f "$B/CMakeCache.txt" ] && [ ! -f "$B/Makefile" ] ||
   fail "not the folder a failed configure leaves (a cache, no Makefile): $(ls -A "$B")"
 
-step="the next make configures again"
-mk configure-program
+# Configured as if GoogleTest were not installed: the program needs none.
+NO_GTEST=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+
+step="the next make configures again, for the program without GoogleTest"
+mk configure-program CMAKE_ARGS=$NO_GTEST
 [ $status -eq 0 ] || fail "status $status: $out"
 grep -q "left by a failed configure: configuring it afresh" <<<"$out" || fail "does not say so: $out"
 [ -f "$B/Makefile" ] || fail "no Makefile"
@@ -41,18 +44,18 @@ step="configured for the program: not configured again"
 mk configure-program CMAKE=false
 [ $status -eq 0 ] || fail "CMake was run again: $out"
 
-step="a failed configure of a configured folder is tried again"
-mk configure-tests CMAKE=false
-[ $status -ne 0 ] || fail "the failing configure succeeded"
+step="the tests without GoogleTest: a clear failure, tried again next time"
+mk configure-tests
+[ $status -ne 0 ] || fail "configured the tests without GoogleTest"
+grep -q "GoogleTest was not found: .bash scripts/setup.sh test. installs it" <<<"$out" || fail "message: $out"
 mk configure-program CMAKE=false
 [ $status -ne 0 ] || fail "the next make did not configure again"
 mk configure-program
-[ $status -eq 0 ] || fail "status $status: $out"
-mk configure-program CMAKE=false
-[ $status -eq 0 ] || fail "configured again after a success: $out"
+[ $status -eq 0 ] || fail "make run's configure after the failed one: status $status: $out"
+[ "$(cache BUILD_TESTING)" = OFF ] || fail "BUILD_TESTING is '$(cache BUILD_TESTING)'"
 
 step="make test's configure turns the tests on"
-mk configure-tests
+mk configure-tests CMAKE_ARGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF
 [ $status -eq 0 ] || fail "status $status: $out"
 [ "$(cache BUILD_TESTING)" = ON ] || fail "BUILD_TESTING is '$(cache BUILD_TESTING)'"
 has_target unit_tests || fail "no unit_tests target"

@@ -29,7 +29,7 @@ EOF
 cat >"$TMP/bin/apt-get" <<'EOF'
 #!/bin/bash
 echo "${DEBIAN_FRONTEND:-unset} $*" >>"$FAKE_DIR/apt.log"
-[ "$1" = install ] && [ -e "$FAKE_DIR/apt-fails" ] && exit 100
+case " $* " in *" install "*) [ -e "$FAKE_DIR/apt-fails" ] && exit 100 ;; esac
 exit 0
 EOF
 # id stand-in for a user who is not root (only -u is asked).
@@ -54,7 +54,7 @@ run() {
 # The install line apt-get was given, or "none".
 installed() {
   local line
-  line=$(grep -E '^[^ ]+ install ' "$TMP/apt.log") || { echo none; return; }
+  line=$(grep -E '^[^ ]+ (-o [^ ]+ )*install -y -q ' "$TMP/apt.log") || { echo none; return; }
   echo "${line#* install -y -q }"
 }
 
@@ -87,9 +87,10 @@ for entry in "${cases[@]}"; do
     [ -s "$TMP/apt.log" ] && fail "apt-get was run: $(cat "$TMP/apt.log")"
     [ -z "$out" ] || fail "said something with nothing to install: $out"
   else
-    grep -qx 'noninteractive update -q' "$TMP/apt.log" || fail "no apt-get update first: $(cat "$TMP/apt.log")"
-    [ "$(head -1 "$TMP/apt.log")" = "noninteractive update -q" ] || fail "update is not first"
-    grep -q '^noninteractive install' "$TMP/apt.log" || fail "install not noninteractive"
+    [ "$(wc -l <"$TMP/apt.log")" = 2 ] || fail "not one update and one install: $(cat "$TMP/apt.log")"
+    grep -Eq '^noninteractive (-o [^ ]+ )*update -q$' <(head -1 "$TMP/apt.log") ||
+      fail "no noninteractive apt-get update first: $(cat "$TMP/apt.log")"
+    grep -Eq '^noninteractive (-o [^ ]+ )*install ' <(tail -1 "$TMP/apt.log") || fail "install not noninteractive"
     for name in $want; do
       awk -v n="$name" '$1 == n && NF > 1 { found = 1 } END { exit !found }' <<<"$out" || fail "does not say why it installs $name: $out"
     done
