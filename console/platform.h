@@ -18,6 +18,9 @@ std::string PlatformWaitKey(int timeoutMs);
 
 // Local time of day, to the second.
 std::tm PlatformNow();
+// Milliseconds on a clock that never goes back, for how far apart two keys
+// came; not the time of day.
+long long PlatformClockMs();
 
 void PlatformBell();
 void PlatformTone(int hertz, int ticks);

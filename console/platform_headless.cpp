@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/headless.h"
+#include "console/keyboard.h"
 #include "console/platform.h"
 #include "console/screen.h"
 
@@ -28,6 +29,7 @@ void HeadlessReset() {
   Bells = Tones = Shows = 0;
   HeadlessSetClock(2024, 6, 15, 10, 30, 0);
   ResetScreenModel();
+  ResetKeyboard();
 }
 
 void HeadlessKey(const std::string& key) {
@@ -99,6 +101,9 @@ std::tm PlatformNow() {
   gmtime_r(&Clock, &t);
   return t;
 }
+
+// Keys take no time; only pauses move the clock.
+long long PlatformClockMs() { return static_cast<long long>(Clock) * 1000; }
 
 void PlatformBell() { ++Bells; }
 void PlatformTone(int, int) { ++Tones; }
