@@ -281,7 +281,7 @@ void RequireCursorAddressing() {
   }
   if (problem.empty()) return;
   std::fprintf(stderr,
-               "Parlenza cannot draw its screens on this terminal: %s.\n"
+               "Parlenza cannot run on this terminal:\n%s.\n"
                "Set TERM to the terminal's own type, for example TERM=xterm-256color.\n",
                problem.c_str());
   std::exit(1);
