@@ -188,6 +188,9 @@ void TakeNewSize() {
 // it, by the normal exit (terminal given back, files closed, status 0). What
 // was being typed is dropped, as with Ctrl-C.
 [[noreturn]] void EndAtNotice() {
+  werase(stdscr);
+  wnoutrefresh(stdscr);
+  doupdate();
   PlatformClose();
   std::exit(0);
 }
@@ -400,7 +403,8 @@ std::string PlatformWaitKey(int timeoutMs) {
       if (refused) beep();
       return key;
     }
-    if (DecoderPending(Decoder) && Decoder.Stage == EscStage::AfterEsc) continue;
+    // What follows an Esc is in curses' hands already: look again at once.
+    if (Decoder.Stage == EscStage::AfterEsc) continue;
 
     long long now = NowMs();
     long long left = deadline - now;

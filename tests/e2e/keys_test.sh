@@ -192,17 +192,18 @@ e2e_wait_exit
 e2e_expect_status 130
 e2e_expect_restored
 
-for term in dumb no-such-terminal; do
+for term in dumb no-such-terminal unset; do
   e2e_case "TERM=$term: refused before anything is drawn, status 1"
-  e2e_start TERM=$term
+  # e2e_start hands its words to env(1), so -u TERM takes TERM away.
+  if [ $term = unset ]; then e2e_start -u TERM; else e2e_start TERM=$term; fi
   e2e_wait_exit
   e2e_expect_status 1
   e2e_expect_row 1 "Parlenza cannot run on this terminal:"
-  if [ $term = dumb ]; then
-    e2e_expect_row 2 "TERM=dumb has no cursor addressing."
-  else
-    e2e_expect_row 2 "TERM=$term is not in the terminal database."
-  fi
+  case $term in
+    dumb) e2e_expect_row 2 "TERM=dumb has no cursor addressing." ;;
+    unset) e2e_expect_row 2 "TERM is not set." ;;
+    *) e2e_expect_row 2 "TERM=$term is not in the terminal database." ;;
+  esac
   e2e_expect_row 3 "Set TERM to the terminal's own type, for example TERM=xterm-256color."
   # Nothing else was written: no box, no welcome, no file.
   e2e_screen | sed -n '4,25p' | grep -v '^e2e\$ *$' | grep -q '[^ ]' && e2e_fail "more than the message"
