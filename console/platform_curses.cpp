@@ -6,7 +6,6 @@
 // record write.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <term.h>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -265,30 +264,8 @@ long long NowMs() {
 }
 
 // Refuses, before anything is drawn, a terminal the screens cannot be drawn
-// on: one terminfo does not know, or one without cursor addressing (dumb).
-void RequireCursorAddressing() {
-  const char* term = std::getenv("TERM");
-  std::string problem;
-  if (term == nullptr || *term == '\0') {
-    problem = "TERM is not set";
-  } else {
-    int error = 0;
-    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-      problem = std::string("TERM=") + term + " is not in the terminal database";
-    } else {
-      const char* move = tigetstr("cup");
-      bool addressable = move != nullptr && move != reinterpret_cast<const char*>(-1);
-      del_curterm(cur_term);
-      if (!addressable) problem = std::string("TERM=") + term + " has no cursor addressing";
-    }
-  }
-  if (problem.empty()) return;
-  std::fprintf(stderr,
-               "Parlenza cannot run on this terminal:\n%s.\n"
-               "Set TERM to the terminal's own type, for example TERM=xterm-256color.\n",
-               problem.c_str());
-  std::exit(1);
-}
+// on. Defined at the end of the file, after term.h.
+void RequireCursorAddressing();
 
 // The xterm-style sequences for the screens' keys that the terminfo entry
 // does not list, so that curses reads them as keys on any terminal.
@@ -470,3 +447,36 @@ void PlatformExec(const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
   execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
 }
+
+// Last in the file: term.h's capability macros (lines, columns, bell, tone...)
+// would take over ordinary names in the code above.
+#include <term.h>
+
+namespace {
+
+// A terminal terminfo does not know, or one without cursor addressing (dumb).
+void RequireCursorAddressing() {
+  const char* term = std::getenv("TERM");
+  std::string problem;
+  if (term == nullptr || *term == '\0') {
+    problem = "TERM is not set";
+  } else {
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+      problem = std::string("TERM=") + term + " is not in the terminal database";
+    } else {
+      const char* move = tigetstr("cup");
+      bool addressable = move != nullptr && move != reinterpret_cast<const char*>(-1);
+      del_curterm(cur_term);
+      if (!addressable) problem = std::string("TERM=") + term + " has no cursor addressing";
+    }
+  }
+  if (problem.empty()) return;
+  std::fprintf(stderr,
+               "Parlenza cannot run on this terminal:\n%s.\n"
+               "Set TERM to the terminal's own type, for example TERM=xterm-256color.\n",
+               problem.c_str());
+  std::exit(1);
+}
+
+}  // namespace
