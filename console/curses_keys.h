@@ -48,7 +48,9 @@ std::string AltKey(char32_t ch);
 // Turns what curses delivers into keys. curses already reads the sequences
 // it knows; the decoder makes the rest whole keys: Esc followed by a character
 // within the Esc delay is Alt with it, any other escape sequence is one
-// unnamed extended key, never stray characters.
+// unnamed extended key, never stray characters. Esc followed by Esc or Enter
+// stays two keys, however fast: a second press, and the Esc and then Enter
+// the screens ask for.
 //
 // Each Decode... takes one thing curses delivered and returns the key it
 // completes ("" when none is complete yet, or for a character code page 437

@@ -50,18 +50,24 @@ expect_menu_stays() {
   e2e_expect_row 22 ""
 }
 
-e2e_case "Esc then Enter at the schedule options: main menu, no wrong number"
-to_menu
-e2e_type 4
-e2e_wait_for "Enter ESCAPE and then Carriage Return to exit from procedure."
-e2e_keys Escape
-sleep 0.3   # past the Esc delay, well within the second
-e2e_keys Enter
-e2e_wait_for "$MENU_TITLE"
-expect_menu_stays
-e2e_keys Escape
-e2e_wait_exit
-e2e_expect_status 0
+for how in apart together; do
+  e2e_case "Esc then Enter ($how) at the schedule options: main menu, no wrong number"
+  to_menu
+  e2e_type 4
+  e2e_wait_for "Enter ESCAPE and then Carriage Return to exit from procedure."
+  if [ $how = apart ]; then
+    e2e_keys Escape
+    sleep 0.3   # past the Esc delay, well within the second
+    e2e_keys Enter
+  else
+    e2e_keys Escape Enter   # in one write, as a script or a quick hand sends them
+  fi
+  e2e_wait_for "$MENU_TITLE"
+  expect_menu_stays
+  e2e_keys Escape
+  e2e_wait_exit
+  e2e_expect_status 0
+done
 
 e2e_case "Esc then Enter at the printed record's question stays in the record view"
 two_golfers
