@@ -1,6 +1,7 @@
 #include <curses.h>  // KEY_ constants only
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -141,6 +142,28 @@ TEST(KeyDecoder, EveryKeyArrivesWholeAndNoSequenceAsText) {
       {{C('a'), C(0x20AC), C('b')}, {"a", "b"}, "a character code page 437 lacks gives nothing"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.In), c.Out) << c.Name;
+}
+
+TEST(KeyDecoder, AnyStreamGivesOnlyWholeKeys) {
+  // Random bytes, escapes and key codes, with pauses: every key is one byte
+  // (never NUL) or NUL + scan code, and nothing stays pending after a pause.
+  std::mt19937 random(1234);
+  const int pool[] = {27, 27, 27, '[', 'O', '1', ';', '5', '~', 'A', 'a', '\r', 0x7F, 0x20AC};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Event> events;
+    int n = static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) {
+      unsigned pick = random() % 16;
+      if (pick < 14) events.push_back(C(pool[pick]));
+      else if (pick == 14) events.push_back(K(random() % 2 ? KEY_NPAGE : KEY_MAX + 5));
+      else events.push_back(Pause);
+    }
+    events.push_back(Pause);
+    for (const std::string& key : Decode(events)) {
+      bool whole = (key.size() == 1 && key[0] != '\0') || (key.size() == 2 && key[0] == '\0');
+      EXPECT_TRUE(whole) << "round " << round;
+    }
+  }
 }
 
 TEST(KeyDecoder, TheAltCodesAreThePcKeyboardRows) {
