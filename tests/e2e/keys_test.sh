@@ -136,7 +136,7 @@ e2e_keys Escape
 e2e_wait_exit
 
 for term in vt100 linux screen; do
-  e2e_case "TERM=$term: the editing keys edit, PgDn and PgUp page the record view"
+  e2e_case "TERM=$term: the editing keys edit, PgDn and PgUp page, Ctrl-PgDn leaves"
   two_golfers
   to_menu TERM=$term
   e2e_type 5
@@ -155,8 +155,10 @@ for term in vt100 linux screen; do
   e2e_wait_for "Record Number: 2 of 2"
   e2e_keys PageUp
   e2e_wait_for "Record Number: 1 of 2"
-  e2e_keys Escape
+  # A key the terminfo entry does not know is still one key.
+  e2e_keys C-PageDown
   e2e_wait_for "$MENU_TITLE"
+  expect_menu_stays
   e2e_keys Escape
   e2e_wait_exit
   e2e_expect_status 0
