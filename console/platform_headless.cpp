@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/headless.h"
+#include "console/keyboard.h"
 #include "console/platform.h"
 #include "console/screen.h"
 
@@ -33,6 +34,7 @@ void HeadlessReset() {
   IdleSleepLeftMs = 0;
   HeadlessSetClock(2024, 6, 15, 10, 30, 0);
   ResetScreenModel();
+  ResetKeyboard();
 }
 
 void HeadlessKey(const std::string& key) {
@@ -112,6 +114,9 @@ std::tm PlatformNow() {
   gmtime_r(&Clock, &t);
   return t;
 }
+
+// Keys take no time; only pauses move the clock.
+long long PlatformClockMs() { return static_cast<long long>(Clock) * 1000; }
 
 void PlatformBell() { ++Bells; }
 void PlatformTone(int, int) { ++Tones; }

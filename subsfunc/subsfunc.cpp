@@ -171,7 +171,9 @@ void WaitKeyWithClock() {
     key = WaitForKey(MsToNextSecond());
     DrawClock();
   }
-  KeyPressed = UpperCase(key);
+  // Upper-casing is for letters: the scan code of an extended key stays as
+  // it is (Alt-1 is NUL 120, which upper-cased would be another key).
+  KeyPressed = key[0] == '\0' ? key : UpperCase(key);
 }
 
 void FinishPrintJob() {

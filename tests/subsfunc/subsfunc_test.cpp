@@ -154,6 +154,15 @@ TEST_F(Helpers, WaitKeyWithClockShowsTheDateAndTimeAndUpperCasesTheKey) {
   HeadlessKey(ScanKey(ScanPgDn));
   ASSERT_TRUE(Run([] { WaitKeyWithClock(); }));
   EXPECT_EQ(KeyPressed, PgDn);
+  // Extended keys whose scan code is a small letter (Alt-1 is NUL 120, x)
+  // come through whole.
+  for (int scan : {120, 121, 122, 113, ScanUnnamed}) {
+    HeadlessKey(ScanKey(scan));
+    ASSERT_TRUE(Run([] { WaitKeyWithClock(); }));
+    EXPECT_EQ(KeyPressed, ScanKey(scan)) << scan;
+  }
+  HeadlessKey(ScanKey(ScanPgDn));
+  ASSERT_TRUE(Run([] { WaitKeyWithClock(); }));
 
   // WaitAnyKey throws its key away.
   HeadlessKey("z");
