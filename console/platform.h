@@ -5,6 +5,11 @@
 #include <ctime>
 #include <string>
 
+// Ends the process with status 1 and a message on standard error, having
+// drawn and touched nothing, when TERM names a terminal the program cannot
+// run on (unknown, or without cursor addressing). PlatformOpen checks it too.
+void PlatformCheckTerminal();
+
 // Take over the terminal / give it back. PlatformClose is safe to call twice.
 void PlatformOpen();
 void PlatformClose();

@@ -291,7 +291,7 @@ void PlatformOpen() {
     std::fputs("Parlenza needs a terminal.\n", stderr);
     std::exit(1);
   }
-  RequireCursorAddressing();
+  PlatformCheckTerminal();
   BuildGlyphs();
   // Before newterm, so ncurses leaves the handlers to us.
   InstallSignals();
@@ -324,6 +324,8 @@ void PlatformOpen() {
   wtimeout(stdscr, 0);     // ncurses never sleeps on a read; the key wait does
   RedrawAll();
 }
+
+void PlatformCheckTerminal() { RequireCursorAddressing(); }
 
 void PlatformClose() {
   if (!IsOpen) return;

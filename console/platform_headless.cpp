@@ -78,6 +78,7 @@ int HeadlessBells() { return Bells; }
 int HeadlessTones() { return Tones; }
 int HeadlessShows() { return Shows; }
 
+void PlatformCheckTerminal() {}
 void PlatformOpen() {}
 void PlatformClose() {}
 void PlatformShow() { ++Shows; }

@@ -11,6 +11,9 @@
 int main() {
   ResetScreenModel();
   ResetProgramState();
+  // A terminal that cannot run the program is refused before the records
+  // file is created or locked.
+  PlatformCheckTerminal();
   // Before anything is drawn: a copy refused leaves the terminal as it was.
   const std::string refusal = ClaimScoresFile();
   if (!refusal.empty()) {

@@ -207,7 +207,7 @@ e2e_restart() {
 e2e_second() {
   local dir=${1:-$E2E_WORK}
   [ $# -gt 0 ] && shift
-  E2E_SECOND_ERR=$(cd "$dir" && env "$@" timeout 10 "$PARLENZA_BIN" </dev/null 2>&1 >/dev/null)
+  E2E_SECOND_ERR=$(cd "$dir" && env TERM=xterm-256color "$@" timeout 10 "$PARLENZA_BIN" </dev/null 2>&1 >/dev/null)
   E2E_SECOND_STATUS=$?
 }
 
