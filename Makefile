@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak
+.PHONY: all build run test bench clean sanitize fuzz fuzz-build fuzz-short roundtrip-all realform-all soak
 
 all: build
 
@@ -65,6 +65,11 @@ fuzz: fuzz-build
 # The real-form round trip for all 2^32 floats (a few minutes on every core).
 roundtrip-all: fuzz-build
 	$(FUZZ_BUILD)/real_roundtrip_all
+
+# The real form against the slow reference form for all 2^32 floats (a
+# minute or two on every core).
+realform-all: fuzz-build
+	$(FUZZ_BUILD)/real_form_all
 
 fuzz-short: fuzz-build
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $(FUZZ_BUILD) $$t 30 || exit 1; done

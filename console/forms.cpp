@@ -1,6 +1,7 @@
 #include "console/forms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,21 +10,150 @@
 
 namespace {
 
-std::string Digits(int value) {  // value >= 0
-  return std::to_string(value);
+// The whole-number text (sign or blank, digits) written to out; returns its
+// length.
+constexpr std::size_t WholeTextSize = 8;  // "-32768"
+std::size_t WholeChars(int16_t value, char* out) {
+  int v = value;
+  char digits[5];
+  int n = 0;
+  for (int a = v < 0 ? -v : v; n == 0 || a > 0; a /= 10) digits[n++] = static_cast<char>('0' + a % 10);
+  char* p = out;
+  *p++ = v < 0 ? '-' : ' ';
+  while (n > 0) *p++ = digits[--n];
+  return static_cast<std::size_t>(p - out);
 }
 
-// The 7 significant digits of |value| (trailing zeros dropped) and the
-// decimal exponent of the first one. value must be finite and non-zero.
-void SignificantDigits(float value, std::string& digits, int& exponent) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6e", std::fabs(static_cast<double>(value)));
-  // buf: d.dddddde[+-]XX
-  digits.clear();
-  digits += buf[0];
-  digits.append(buf + 2, 6);
-  exponent = std::atoi(buf + 9);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+// Exact arithmetic on a float's value: any float times the power of ten that
+// brings it to seven digits before the point fits in 128 bits.
+using Wide = unsigned __int128;
+
+constexpr int MaxFivePower = 51;  // 6 - (decimal exponent of the least subnormal)
+
+struct FivePowers {
+  Wide Value[MaxFivePower + 1];
+  constexpr FivePowers() : Value() {
+    Value[0] = 1;
+    for (int k = 1; k <= MaxFivePower; ++k) Value[k] = Value[k - 1] * 5;
+  }
+};
+constexpr FivePowers Five;
+
+// |value| times 10^scale cut to a whole number, and how the cut-off part
+// compares with one half (-1 below, 0 equal, 1 above). |value| = m * 2^q.
+uint64_t ScaledWhole(uint32_t m, int q, int scale, int& half) {
+  Wide whole, rest, halfway;
+  if (scale >= 0) {
+    // m * 5^scale * 2^(q + scale)
+    Wide a = Wide{m} * Five.Value[scale];
+    int shift = q + scale;
+    if (shift >= 0) {
+      half = -1;
+      return static_cast<uint64_t>(a << shift);
+    }
+    whole = a >> -shift;
+    rest = a & ((Wide{1} << -shift) - 1);
+    halfway = Wide{1} << (-shift - 1);
+  } else {
+    // m * 2^q / 10^-scale; here |value| >= 10^7, so q >= 0.
+    Wide ten = Five.Value[-scale] << -scale;
+    Wide a = Wide{m} << q;
+    whole = a / ten;
+    rest = (a % ten) * 2;
+    halfway = ten;
+  }
+  half = rest < halfway ? -1 : rest == halfway ? 0 : 1;
+  return static_cast<uint64_t>(whole);
+}
+
+// The 7 significant digits of |value| as a whole number 1000000..9999999,
+// rounded from the exact value with halves to even (as the C library's
+// "%.6e" does), and the decimal exponent of the first digit. value must be
+// finite and non-zero.
+void SignificantDigits(float value, uint32_t& digits, int& exponent) {
+  uint32_t bits = std::bit_cast<uint32_t>(value);
+  uint32_t biased = bits >> 23 & 0xFF;
+  uint32_t m = bits & 0x7FFFFF;
+  int q = -149;
+  if (biased != 0) {
+    m |= 0x800000;
+    q = static_cast<int>(biased) - 150;
+  }
+  int top = static_cast<int>(std::bit_width(m)) - 1 + q;  // 2^top <= |value| < 2^(top+1)
+  int e = (top * 78913) >> 18;                             // floor(top * log10 2): 10^e <= |value|
+  int half = 0;
+  uint64_t whole = ScaledWhole(m, q, 6 - e, half);
+  if (whole >= 10000000) {  // |value| reaches the next decade
+    ++e;
+    whole = ScaledWhole(m, q, 6 - e, half);
+  }
+  if (half > 0 || (half == 0 && (whole & 1) != 0)) ++whole;
+  if (whole == 10000000) {  // 9999999.5 and the like round up into the next decade
+    whole = 1000000;
+    ++e;
+  }
+  digits = static_cast<uint32_t>(whole);
+  exponent = e;
+}
+
+// Copies text to p; returns the end.
+char* Put(char* p, const char* text) {
+  while (*text) *p++ = *text++;
+  return p;
+}
+
+// The real form of a finite non-zero value written at p; returns the end.
+char* FiniteRealChars(float value, char* p) {
+  uint32_t whole = 0;
+  int e = 0;
+  SignificantDigits(value, whole, e);
+  char digits[7];
+  for (int i = 6; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  int n = 7;  // trailing zeros dropped
+  while (n > 1 && digits[n - 1] == '0') --n;
+  if (value < 0) *p++ = '-';
+  int places = e >= 0 ? std::max(n, e + 1) : (-e - 1) + n;
+  if (places > 7) {
+    *p++ = digits[0];
+    if (n > 1) {
+      *p++ = '.';
+      for (int i = 1; i < n; ++i) *p++ = digits[i];
+    }
+    *p++ = 'E';
+    *p++ = e < 0 ? '-' : '+';
+    int a = e < 0 ? -e : e;  // two digits are enough for a float
+    *p++ = static_cast<char>('0' + a / 10);
+    *p++ = static_cast<char>('0' + a % 10);
+  } else if (e >= 0) {
+    for (int i = 0; i < std::max(n, e + 1); ++i) {
+      if (i == e + 1) *p++ = '.';
+      *p++ = i < n ? digits[i] : '0';
+    }
+  } else {
+    *p++ = '.';
+    for (int i = 0; i < -e - 1; ++i) *p++ = '0';
+    for (int i = 0; i < n; ++i) *p++ = digits[i];
+  }
+  return p;
+}
+
+// The real form without blanks written to out; returns its length.
+constexpr std::size_t RealTextSize = 16;  // "-1.234567E-38" and the like
+std::size_t RealChars(float value, char* out) {
+  char* p = out;
+  if (std::isnan(value)) {
+    p = Put(p, "NaN");
+  } else if (std::isinf(value)) {
+    p = Put(p, value < 0 ? "-Inf" : "Inf");
+  } else if (value == 0.0f) {
+    *p++ = '0';
+  } else {
+    p = FiniteRealChars(value, p);
+  }
+  return static_cast<std::size_t>(p - out);
 }
 
 // Scans a number at text[i]: sign, digits, point, digits and, when allowed,
@@ -78,49 +208,31 @@ EntryResult NumberEntry(const std::string& line, std::string& number) {
 
 }  // namespace
 
-std::string WholeForm(int16_t value) { return WholeToText(value) + " "; }
+std::string WholeForm(int16_t value) {
+  char text[WholeTextSize + 1];
+  std::size_t size = WholeChars(value, text);
+  text[size] = ' ';
+  return std::string(text, size + 1);
+}
 
 std::string WholeToText(int16_t value) {
-  int v = value;
-  return (v < 0 ? "-" : " ") + Digits(v < 0 ? -v : v);
+  char text[WholeTextSize];
+  return std::string(text, WholeChars(value, text));
 }
 
 std::string RealDigits(float value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-  if (value == 0.0f) return "0";
-  std::string digits;
-  int e = 0;
-  SignificantDigits(value, digits, e);
-  int n = static_cast<int>(digits.size());
-  std::string out = value < 0 ? "-" : "";
-  int places = e >= 0 ? std::max(n, e + 1) : (-e - 1) + n;
-  if (places > 7) {
-    out += digits[0];
-    if (n > 1) out += "." + digits.substr(1);
-    out += e < 0 ? "E-" : "E+";
-    int a = e < 0 ? -e : e;
-    if (a < 10) out += '0';
-    out += Digits(a);
-    return out;
-  }
-  if (e >= 0) {
-    if (n <= e + 1) {
-      out += digits + std::string(static_cast<std::size_t>(e + 1 - n), '0');
-    } else {
-      out += digits.substr(0, static_cast<std::size_t>(e + 1)) + "." +
-             digits.substr(static_cast<std::size_t>(e + 1));
-    }
-  } else {
-    out += "." + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
-  }
-  return out;
+  char text[RealTextSize];
+  return std::string(text, RealChars(value, text));
 }
 
 std::string RealForm(float value) {
-  std::string d = RealDigits(value);
-  if (d[0] == '-') return d + " ";
-  return " " + d + " ";
+  // The blank before is the place of the sign.
+  char text[RealTextSize + 2];
+  text[0] = ' ';
+  std::size_t size = RealChars(value, text + 1);
+  text[size + 1] = ' ';
+  std::size_t sign = text[1] == '-' ? 1 : 0;
+  return std::string(text + sign, size + 2 - sign);
 }
 
 std::string FixedForm(float value) {
@@ -217,17 +329,33 @@ EntryResult ConvertReal(const std::string& line, float& out) {
   return EntryResult::Ok;
 }
 
-std::string DelimText(const std::string& text) { return "\"" + text + "\""; }
+std::string DelimText(const std::string& text) {
+  std::string item;
+  item.reserve(text.size() + 2);
+  item += '"';
+  item += text;
+  item += '"';
+  return item;
+}
 
-std::string DelimWhole(int16_t value) { return TrimLeft(WholeToText(value)); }
+std::string DelimWhole(int16_t value) {
+  char text[WholeTextSize];
+  std::size_t size = WholeChars(value, text);
+  std::size_t blank = text[0] == ' ' ? 1 : 0;
+  return std::string(text + blank, size - blank);
+}
 
 std::string DelimReal(float value) { return RealDigits(value); }
 
 std::string DelimitedLine(const std::string* items, int count) {
+  std::size_t size = 2;
+  for (int i = 0; i < count; ++i) size += items[i].size() + 1;
   std::string line;
+  line.reserve(size);
   for (int i = 0; i < count; ++i) {
     if (i > 0) line += ',';
     line += items[i];
   }
-  return line + "\r\n";
+  line += "\r\n";
+  return line;
 }

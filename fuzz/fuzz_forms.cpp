@@ -8,6 +8,7 @@
 
 #include "console/forms.h"
 #include "fuzz_common.h"
+#include "real_form_reference.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void CheckReal(float f) {
   FUZZ_CHECK(form.size() >= 2 && form.back() == ' ', "the real form must end with a blank: " + form);
   FUZZ_CHECK(form == (digits[0] == '-' ? digits + " " : " " + digits + " "), "real form and real digits differ: " + form);
   FUZZ_CHECK(DelimReal(f) == digits, "the delimited real is not the real digits");
+  FUZZ_CHECK(digits == ReferenceRealDigits(f), "the real form " + digits + " differs from the reference " + ReferenceRealDigits(f));
   if (!std::isfinite(f)) {
     FUZZ_CHECK(digits == "NaN" || digits == "Inf" || digits == "-Inf", "the form of NaN or an infinity: " + digits);
     return;
