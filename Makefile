@@ -20,7 +20,8 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
-# start-up with a full records file, bytes of one PgDn, purge times.
+# start-up with a full records file, bytes of one PgDn, purge times against
+# cp and sync of the same file.
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
 	python3 bench/output_bench.py $(BUILD)

@@ -117,7 +117,7 @@ int main() {
               "index build (ms)", "cp+sync (ms)", "ratio");
   for (int n : sizes) {
     const std::string file = ClubFile(n);
-    std::vector<double> purge, build, copy;
+    std::vector<double> purge, build, copy, ratios;
     for (int round = 0; round < rounds; ++round) {
       CloseScoresFile();
       std::remove("DELETED.seq");
@@ -140,17 +140,20 @@ int main() {
       }
       build.push_back(Seconds(t1 - t0));
       purge.push_back(Seconds(t3 - t2));
+      ratios.push_back(purge.back() / copy.back());
     }
     double p = Median(purge), c = Median(copy);
     double nlogn = n * std::log2(static_cast<double>(n));
     if (first == 0) first = p / nlogn;
-    ratio = p / c;
+    // Each round's purge against its own cp+sync, so that a busy moment
+    // of the machine weighs on both.
+    ratio = Median(ratios);
     std::printf("%8d %12.1f %10.2f us %14.2f %16.2f %14.1f %8.1fx\n", n, p * 1e3, p / n * 1e6, (p / nlogn) / first,
                 Median(build) * 1e3, c * 1e3, ratio);
   }
   std::printf("(median of %d rounds; \"vs n log n\" is time / (n log2 n) against the 1,000 row;\n"
               " cp+sync is `cp Scores.Ran Copy.Ran` then `sync Copy.Ran` in the same folder,\n"
-              " ratio is purge / cp+sync)\n",
+              " ratio is the median of each round's purge / cp+sync)\n",
               rounds);
   std::printf("purge of 32,767 golfers: %.1fx the cp+sync (goal: at most %.0fx) %s\n", ratio, goal,
               ratio <= goal ? "met" : "NOT MET");

@@ -10,25 +10,55 @@
 
 namespace {
 
+// "00" to "99", for writing two digits at a time.
+struct DigitPairs {
+  char Text[200];
+  constexpr DigitPairs() : Text() {
+    for (int i = 0; i < 100; ++i) {
+      Text[2 * i] = static_cast<char>('0' + i / 10);
+      Text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs Pairs;
+
+char* PutPair(char* p, unsigned value) {  // value < 100
+  p[0] = Pairs.Text[2 * value];
+  p[1] = Pairs.Text[2 * value + 1];
+  return p + 2;
+}
+
 // The whole-number text (sign or blank, digits) written to out; returns its
 // length.
 constexpr std::size_t WholeTextSize = 8;  // "-32768"
 std::size_t WholeChars(int16_t value, char* out) {
   int v = value;
-  char digits[5];
-  int n = 0;
-  for (int a = v < 0 ? -v : v; n == 0 || a > 0; a /= 10) digits[n++] = static_cast<char>('0' + a % 10);
+  unsigned a = static_cast<unsigned>(v < 0 ? -v : v);  // at most 32768
   char* p = out;
   *p++ = v < 0 ? '-' : ' ';
-  while (n > 0) *p++ = digits[--n];
+  if (a >= 10000) {
+    *p++ = static_cast<char>('0' + a / 10000);
+    p = PutPair(PutPair(p, a / 100 % 100), a % 100);
+  } else if (a >= 1000) {
+    p = PutPair(PutPair(p, a / 100), a % 100);
+  } else if (a >= 100) {
+    *p++ = static_cast<char>('0' + a / 100);
+    p = PutPair(p, a % 100);
+  } else if (a >= 10) {
+    p = PutPair(p, a);
+  } else {
+    *p++ = static_cast<char>('0' + a);
+  }
   return static_cast<std::size_t>(p - out);
 }
 
 // Exact arithmetic on a float's value: any float times the power of ten that
-// brings it to seven digits before the point fits in 128 bits.
+// brings it to seven digits before the point fits in 128 bits, and from
+// about 10^-11 up in 64.
 using Wide = unsigned __int128;
 
-constexpr int MaxFivePower = 51;  // 6 - (decimal exponent of the least subnormal)
+constexpr int MaxFivePower = 51;   // 6 - (decimal exponent of the least subnormal)
+constexpr int MaxNarrowFive = 17;  // 5^17 * 2^24 < 2^64
 
 struct FivePowers {
   Wide Value[MaxFivePower + 1];
@@ -39,31 +69,33 @@ struct FivePowers {
 };
 constexpr FivePowers Five;
 
-// |value| times 10^scale cut to a whole number, and how the cut-off part
-// compares with one half (-1 below, 0 equal, 1 above). |value| = m * 2^q.
-uint64_t ScaledWhole(uint32_t m, int q, int scale, int& half) {
-  Wide whole, rest, halfway;
-  if (scale >= 0) {
-    // m * 5^scale * 2^(q + scale)
-    Wide a = Wide{m} * Five.Value[scale];
-    int shift = q + scale;
-    if (shift >= 0) {
-      half = -1;
-      return static_cast<uint64_t>(a << shift);
-    }
-    whole = a >> -shift;
-    rest = a & ((Wide{1} << -shift) - 1);
-    halfway = Wide{1} << (-shift - 1);
-  } else {
-    // m * 2^q / 10^-scale; here |value| >= 10^7, so q >= 0.
-    Wide ten = Five.Value[-scale] << -scale;
-    Wide a = Wide{m} << q;
-    whole = a / ten;
-    rest = (a % ten) * 2;
-    halfway = ten;
+// a * 2^shift cut to a whole number, and how the cut-off part compares with
+// one half (-1 below, 0 equal, 1 above). The whole number is below 10^8.
+template <class Unsigned> uint64_t CutBinary(Unsigned a, int shift, int& half) {
+  if (shift >= 0) {
+    half = -1;
+    return static_cast<uint64_t>(a << shift);
   }
+  Unsigned rest = a & ((Unsigned{1} << -shift) - 1);
+  Unsigned halfway = Unsigned{1} << (-shift - 1);
   half = rest < halfway ? -1 : rest == halfway ? 0 : 1;
-  return static_cast<uint64_t>(whole);
+  return static_cast<uint64_t>(a >> -shift);
+}
+
+// |value| times 10^scale cut to a whole number, and how the cut-off part
+// compares with one half. |value| = m * 2^q, 10^6 <= |value| * 10^scale < 10^8.
+uint64_t ScaledWhole(uint32_t m, int q, int scale, int& half) {
+  // m * 5^scale * 2^(q + scale)
+  if (scale >= 0 && scale <= MaxNarrowFive) {
+    return CutBinary(uint64_t{m} * static_cast<uint64_t>(Five.Value[scale]), q + scale, half);
+  }
+  if (scale >= 0) return CutBinary(Wide{m} * Five.Value[scale], q + scale, half);
+  // m * 2^q / 10^-scale; here |value| >= 10^7, so q >= 0.
+  Wide ten = Five.Value[-scale] << -scale;
+  Wide a = Wide{m} << q;
+  Wide rest = (a % ten) * 2;
+  half = rest < ten ? -1 : rest == ten ? 0 : 1;
+  return static_cast<uint64_t>(a / ten);
 }
 
 // The 7 significant digits of |value| as a whole number 1000000..9999999,
@@ -108,12 +140,20 @@ char* FiniteRealChars(float value, char* p) {
   int e = 0;
   SignificantDigits(value, whole, e);
   char digits[7];
-  for (int i = 6; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
+  unsigned high = whole / 10000, low = whole % 10000;
+  digits[0] = static_cast<char>('0' + high / 100);
+  PutPair(PutPair(PutPair(digits + 1, high % 100), low / 100), low % 100);
+  // Trailing zeros dropped: whole is not 0, so at most six of them.
+  int n = 7;
+  if (low == 0) {
+    n = 3;
+    low = high;
   }
-  int n = 7;  // trailing zeros dropped
-  while (n > 1 && digits[n - 1] == '0') --n;
+  if (low % 100 == 0) {
+    n -= 2;
+    low /= 100;
+  }
+  if (low % 10 == 0) --n;
   if (value < 0) *p++ = '-';
   int places = e >= 0 ? std::max(n, e + 1) : (-e - 1) + n;
   if (places > 7) {
@@ -329,33 +369,28 @@ EntryResult ConvertReal(const std::string& line, float& out) {
   return EntryResult::Ok;
 }
 
-std::string DelimText(const std::string& text) {
-  std::string item;
-  item.reserve(text.size() + 2);
-  item += '"';
-  item += text;
-  item += '"';
-  return item;
+void AddDelimText(std::string& line, const char* text, std::size_t size) {
+  line += '"';
+  line.append(text, size);
+  line += "\",";
 }
 
-std::string DelimWhole(int16_t value) {
-  char text[WholeTextSize];
+void AddDelimWhole(std::string& line, int16_t value) {
+  char text[WholeTextSize + 1];
   std::size_t size = WholeChars(value, text);
+  text[size] = ',';
   std::size_t blank = text[0] == ' ' ? 1 : 0;
-  return std::string(text + blank, size - blank);
+  line.append(text + blank, size + 1 - blank);
 }
 
-std::string DelimReal(float value) { return RealDigits(value); }
+void AddDelimReal(std::string& line, float value) {
+  char text[RealTextSize + 1];
+  std::size_t size = RealChars(value, text);
+  text[size] = ',';
+  line.append(text, size + 1);
+}
 
-std::string DelimitedLine(const std::string* items, int count) {
-  std::size_t size = 2;
-  for (int i = 0; i < count; ++i) size += items[i].size() + 1;
-  std::string line;
-  line.reserve(size);
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) line += ',';
-    line += items[i];
-  }
+void EndDelimitedLine(std::string& line) {
+  if (!line.empty() && line.back() == ',') line.pop_back();
   line += "\r\n";
-  return line;
 }

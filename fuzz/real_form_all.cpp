@@ -30,7 +30,9 @@ int main() {
         std::memcpy(&f, &bits, sizeof f);
         std::string shown = RealDigits(f);
         std::string expected = ReferenceRealDigits(f);
-        if (shown == expected && DelimReal(f) == expected && RealForm(f) == ReferenceRealForm(f)) continue;
+        std::string delim;
+        AddDelimReal(delim, f);
+        if (shown == expected && delim == expected + "," && RealForm(f) == ReferenceRealForm(f)) continue;
         if (++differ > 20) continue;
         std::lock_guard<std::mutex> lock(out);
         std::printf("%08x %s, reference %s\n", bits, shown.c_str(), expected.c_str());
@@ -44,8 +46,9 @@ int main() {
   for (int v = -32768; v <= 32767; ++v) {
     int16_t w = static_cast<int16_t>(v);
     std::string text = ReferenceWholeText(w);
-    std::string delim = v < 0 ? text : text.substr(1);
-    if (WholeToText(w) == text && WholeForm(w) == text + " " && DelimWhole(w) == delim) continue;
+    std::string delim;
+    AddDelimWhole(delim, w);
+    if (WholeToText(w) == text && WholeForm(w) == text + " " && delim == (v < 0 ? text : text.substr(1)) + ",") continue;
     if (++wholeDiffer <= 20) std::printf("%d %s, reference %s\n", v, WholeForm(w).c_str(), text.c_str());
   }
   std::printf("65536 whole numbers, %d whose forms differ from the reference\n", wholeDiffer);

@@ -148,9 +148,18 @@ TEST(EntryConversion, RealNumbers) {
 }
 
 TEST(DelimitedLine, QuotesTextsAndWritesNumbersWithoutBlanks) {
-  const std::string items[] = {DelimText("SMITH  "), DelimWhole(85), DelimReal(71.2f),
-                               DelimWhole(-3), DelimReal(12.48f), DelimReal(0.0f)};
-  EXPECT_EQ(DelimitedLine(items, 6), "\"SMITH  \",85,71.2,-3,12.48,0\r\n");
+  std::string line = "\"A\"\r\n";  // a line written before stays as it was
+  AddDelimText(line, "SMITH, J  ", 10);
+  AddDelimWhole(line, 85);
+  AddDelimReal(line, 71.2f);
+  AddDelimWhole(line, -3);
+  AddDelimReal(line, -12.48f);
+  AddDelimReal(line, 0.0f);
+  AddDelimWhole(line, 0);
+  AddDelimReal(line, 1e-8f);
+  AddDelimText(line, "", 0);
+  EndDelimitedLine(line);
+  EXPECT_EQ(line, "\"A\"\r\n\"SMITH, J  \",85,71.2,-3,-12.48,0,0,1E-08,\"\"\r\n");
 }
 
 }  // namespace
