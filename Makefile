@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench clean sanitize fuzz fuzz-build fuzz-short roundtrip-all realform-all soak
+.PHONY: all build run test bench clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak
 
 all: build
 
@@ -68,7 +68,8 @@ roundtrip-all: fuzz-build
 	$(FUZZ_BUILD)/real_roundtrip_all
 
 # The real form against the slow reference form for all 2^32 floats (a
-# minute or two on every core).
+# few minutes on every core).
+.PHONY: realform-all
 realform-all: fuzz-build
 	$(FUZZ_BUILD)/real_form_all
 

@@ -120,7 +120,9 @@ void SignificantDigits(float value, uint32_t& digits, int& exponent) {
     whole = ScaledWhole(m, q, 6 - e, half);
   }
   if (half > 0 || (half == 0 && (whole & 1) != 0)) ++whole;
-  if (whole == 10000000) {  // 9999999.5 and the like round up into the next decade
+  // The float nearest a power of ten may lie just below it (0.01f is
+  // 0.0099999998): the rounding carries into the next decade.
+  if (whole == 10000000) {
     whole = 1000000;
     ++e;
   }
