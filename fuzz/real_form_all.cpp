@@ -32,7 +32,7 @@ int main() {
         std::string expected = ReferenceRealDigits(f);
         std::string delim;
         AddDelimReal(delim, f);
-        if (shown == expected && delim == expected + "," && RealForm(f) == ReferenceRealForm(f)) continue;
+        if (shown == expected && delim == expected + "," && RealForm(f) == ReferenceRealForm(expected)) continue;
         if (++differ > 20) continue;
         std::lock_guard<std::mutex> lock(out);
         std::printf("%08x %s, reference %s\n", bits, shown.c_str(), expected.c_str());

@@ -54,10 +54,9 @@ std::string ReferenceRealDigits(float value) {
   return out;
 }
 
-std::string ReferenceRealForm(float value) {
-  std::string d = ReferenceRealDigits(value);
-  if (d[0] == '-') return d + " ";
-  return " " + d + " ";
+std::string ReferenceRealForm(const std::string& digits) {
+  if (digits[0] == '-') return digits + " ";
+  return " " + digits + " ";
 }
 
 std::string ReferenceWholeText(int16_t value) {

@@ -5,7 +5,7 @@
 #include <string>
 
 std::string ReferenceRealDigits(float value);
-// The real form with its blanks, built from the above.
-std::string ReferenceRealForm(float value);
+// The real form with its blanks, from the reference digits.
+std::string ReferenceRealForm(const std::string& digits);
 // Sign or blank, then the digits.
 std::string ReferenceWholeText(int16_t value);
