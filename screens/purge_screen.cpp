@@ -53,7 +53,7 @@ void PurgeMarkedRecords(GolferRecord& record) {
     return;
   }
   if (!done.Failure.empty()) ShowMessage(done.Failure);
-  BuildKeyIndex();
+  ShowKeyIndexReport();   // the purge has left the index of the new file
   CenterText(23, "Press any key to continue...");
   WaitKeyWithClock();
 }

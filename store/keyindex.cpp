@@ -170,6 +170,16 @@ int ExactPosition(const std::string& key, int& probe) {
   return 0;
 }
 
+// Every load of the index ends here: count entries in use, sorted, and the
+// file's last record (lastRecord: its bytes; nullptr for an empty file,
+// which leaves CurrentRecord as it is) in CurrentRecord, as a read-through of
+// the file would leave it.
+void SettleKeyIndex(int count, const unsigned char* lastRecord) {
+  RecordCount = static_cast<int16_t>(count);
+  if (lastRecord != nullptr) DecodeRecord(lastRecord, CurrentRecord);
+  SortKeyIndex();
+}
+
 }  // namespace
 
 void LoadKeyIndex() {
@@ -181,7 +191,7 @@ void LoadKeyIndex() {
                   " records, more than the " + std::to_string(KeyIndexCapacity) +
                   " this program can index; the file has not been changed");
   }
-  RecordCount = static_cast<int16_t>(count);
+  const unsigned char* last = nullptr;
   for (long first = 1; first <= count; first += BuildBlockRecords) {
     long n = count - first + 1 < BuildBlockRecords ? count - first + 1 : BuildBlockRecords;
     ReadRecordBlock(first, n, BuildBlock);
@@ -190,14 +200,24 @@ void LoadKeyIndex() {
       entry.RecordNumber = static_cast<int16_t>(first + j);
       std::memcpy(entry.KeyName, BuildBlock + j * RecordSize + OffKeyName, sizeof entry.KeyName);
     }
-    // The buffer is left holding the last record read, as a read-through would.
-    if (first + n > count) DecodeRecord(BuildBlock + (n - 1) * RecordSize, CurrentRecord);
+    if (first + n > count) last = BuildBlock + (n - 1) * RecordSize;
   }
-  SortKeyIndex();
+  SettleKeyIndex(static_cast<int>(count), last);
 }
 
-void BuildKeyIndex() {
-  LoadKeyIndex();
+void KeepKeyIndexEntries(const std::vector<int16_t>& positions, const unsigned char* lastRecord) {
+  // Positions ascend, so each entry moves down or stays: none is overwritten
+  // before it has moved.
+  int n = 0;
+  for (int16_t p : positions) {
+    ++n;
+    KeyIndex[n] = KeyIndex[p];
+    KeyIndex[n].RecordNumber = static_cast<int16_t>(n);
+  }
+  SettleKeyIndex(n, lastRecord);
+}
+
+void ShowKeyIndexReport() {
   if (RecordCount == 0) {
     CenterText(18, "There are no records in the Scores.Ran file");
   } else {
@@ -209,6 +229,11 @@ void BuildKeyIndex() {
     PrintText("records have been sorted and indexed");
   }
   SetCursor(11, 13);
+}
+
+void BuildKeyIndex() {
+  LoadKeyIndex();
+  ShowKeyIndexReport();
 }
 
 void AddKeyIndexEntry(int16_t recordNumber, const char (&keyName)[20]) {

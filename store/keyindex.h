@@ -2,6 +2,8 @@
 // The in-memory key-name index and its two searches.
 #include <cstdint>
 #include <string>
+#include <vector>
+
 #include "store/record.h"
 
 struct KeyIndexEntry {
@@ -18,6 +20,8 @@ extern KeyIndexEntry KeyIndex[KeyIndexCapacity + 1];
 // on row 18. A file with more records than the index can hold stops the
 // program with a message; nothing is written.
 void BuildKeyIndex();
+// BuildKeyIndex's report on row 18, for the index as it stands.
+void ShowKeyIndexReport();
 void SortKeyIndex();
 bool FindKeyPrefix(const std::string& text, GolferRecord& record);
 bool FindKeyExact(const std::string& key, GolferRecord& record);
@@ -26,6 +30,13 @@ bool FindKeyExact(const std::string& key, GolferRecord& record);
 // file (a refusal stops the program with its message), sets RecordCount,
 // fills and sorts the index, and leaves the last record in CurrentRecord.
 void LoadKeyIndex();
+// The index of a records file just written through the held descriptor,
+// without reading it back: the file holds the records of the index positions
+// given (ascending), in that order. Those entries become positions 1..n with
+// record numbers 1..n, sorted, and lastRecord (the bytes of the file's last
+// record, nullptr when it is empty) is decoded into CurrentRecord: all as
+// LoadKeyIndex would leave them.
+void KeepKeyIndexEntries(const std::vector<int16_t>& positions, const unsigned char* lastRecord);
 // Raises RecordCount by one, puts the entry at position RecordCount and sorts.
 // The caller has checked that there is room.
 void AddKeyIndexEntry(int16_t recordNumber, const char (&keyName)[20]);

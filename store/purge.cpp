@@ -9,6 +9,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,7 @@ struct SwapWork {
   SwapPlace Place;
   int NewFd;
   bool NewMade;
+  int WriteError;   // the first failed write of the new file (0: none)
   int DeletedFd;
   off_t DeletedSize;
   bool IntentMade;
@@ -161,7 +164,7 @@ bool OpenDeletedFile(SwapWork& work) {
 // short, the new file made, locked and given the old one's mode, and for a
 // purge DELETED.seq opened. Nothing the user sees changes here.
 bool PrepareSwap(SwapWork& work, bool withDeleted) {
-  work = SwapWork{{}, -1, false, -1, 0, false, false};
+  work = SwapWork{{}, -1, false, 0, -1, 0, false, false};
   SwapFailure.clear();
   std::string failure;
   if (!FinishCutPurge(failure)) return Refused(failure);
@@ -216,13 +219,20 @@ void UndoSwap(SwapWork& work) {
   if (work.IntentMade && cut) unlink(IntentFileName);
 }
 
-// Writes the new file (and for a purge the lines, under the intent) and
-// puts it in the place of the old one; whatever happens, Scores.Ran is the
-// whole old or the whole new file. Before the swap a failure undoes
-// everything; after it, it is only reported.
-bool FinishSwap(SwapWork& work, const std::string& records, const std::string* lines) {
+// Appends bytes to the new file. After a failure nothing more is written:
+// FinishSwap reports it and undoes the swap.
+void AddToNewFile(SwapWork& work, const void* bytes, std::size_t size) {
+  if (work.WriteError == 0) work.WriteError = FileWriteAll(work.NewFd, bytes, size);
+}
+
+// Makes the new file, all of it added by now, durable (and for a purge
+// writes the lines, under the intent) and puts it in the place of the old
+// one; whatever happens, Scores.Ran is the whole old or the whole new file.
+// Before the swap a failure undoes everything; after it, it is only
+// reported.
+bool FinishSwap(SwapWork& work, const std::string* lines) {
   bool appends = lines != nullptr && !lines->empty();
-  int error = FileWriteAll(work.NewFd, records.data(), records.size());
+  int error = work.WriteError;
   if (error == 0) error = FileSync(work.NewFd);
   bool ok = error == 0 || SwapFailed("write", work.Place.NewFile, error);
   ok = ok && (!appends || WriteIntent(work));
@@ -253,11 +263,12 @@ bool FinishSwap(SwapWork& work, const std::string& records, const std::string* l
   return true;
 }
 
-// The line of DELETED.seq for a purged golfer: 47 items, last name first,
-// then the score and course rating of each slot.
-std::string DeletedLine(const GolferRecord& record) {
-  std::string line;
-  line.reserve(512);  // the longest line, every number at its widest
+// The longest line of DELETED.seq, every number at its widest.
+constexpr std::size_t DeletedLineMax = 512;
+
+// Appends the line of DELETED.seq for a purged golfer: 47 items, key name
+// first, then the score and course rating of each slot.
+void AddDeletedLine(std::string& line, const GolferRecord& record) {
   AddDelimText(line, record.KeyName, sizeof record.KeyName);
   AddDelimText(line, record.StartDate, sizeof record.StartDate);
   AddDelimText(line, record.LastName, sizeof record.LastName);
@@ -270,7 +281,6 @@ std::string DeletedLine(const GolferRecord& record) {
     AddDelimReal(line, record.Slot[k].CourseRating);
   }
   EndDelimitedLine(line);
-  return line;
 }
 
 // The index must name every record of the file exactly once, or a golfer
@@ -284,6 +294,29 @@ bool IndexCoversFile(long fileCount) {
     seen[static_cast<std::size_t>(n)] = 1;
   }
   return true;
+}
+
+// Record n (from 1) of a file read whole into bytes.
+const unsigned char* RecordAt(const unsigned char* bytes, int n) {
+  return bytes + static_cast<std::size_t>(n - 1) * RecordSize;
+}
+
+// Records gathered per write of the new file: a little under the writes'
+// largest, so that each is one write and the gathering stays in the cache.
+constexpr std::size_t GatherRecords = (std::size_t{1} << 20) / RecordSize;
+
+// The new file of a purge: the records of the index positions kept, in
+// that order, from the file read whole into old.
+void WriteKeptRecords(SwapWork& work, const unsigned char* old, const std::vector<int16_t>& kept) {
+  std::unique_ptr<unsigned char[]> gather(new unsigned char[GatherRecords * RecordSize]);
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    std::memcpy(gather.get() + n * RecordSize, RecordAt(old, KeyIndex[kept[k]].RecordNumber), RecordSize);
+    if (++n == GatherRecords || k + 1 == kept.size()) {
+      AddToNewFile(work, gather.get(), n * RecordSize);
+      n = 0;
+    }
+  }
 }
 
 // The intent file's text; present is false when there is none. false when
@@ -362,39 +395,54 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
     outcome.Failure = std::string("The index does not match ") + ScoresFileName + ": nothing purged";
     return outcome;
   }
-  // Read in full first: only whole records, never the stray bytes after them.
-  std::vector<unsigned char> old(static_cast<std::size_t>(count) * RecordSize);
-  if (count > 0) ReadRecordBlock(1, count, old.data());
+  // Read in full first: only whole records, never the stray bytes after
+  // them. Not zero-filled first: the read puts every byte.
+  const std::size_t size = static_cast<std::size_t>(count) * RecordSize;
+  std::unique_ptr<unsigned char[]> old(new unsigned char[size > 0 ? size : 1]);
+  if (count > 0) ReadRecordBlock(1, count, old.get());
 
   SwapWork work;
   bool ok = PrepareSwap(work, true);
-  std::string kept;
+  std::vector<int16_t> kept;   // the index positions of the golfers kept
   std::string lines;
   if (ok) {
     outcome.Counted = true;
     outcome.Checked = static_cast<int>(count);
-    kept.reserve(static_cast<std::size_t>(count) * RecordSize);
-    unsigned char bytes[RecordSize];
-    // By record number, not by key name, so that two records sharing a key
-    // name are both dealt with.
+    kept.reserve(static_cast<std::size_t>(count));
+    long marked = 0;
+    for (long n = 0; n < count; ++n) marked += old[static_cast<std::size_t>(n) * RecordSize + OffMark] == '*';
+    lines.reserve(static_cast<std::size_t>(marked) * DeletedLineMax);
+    // By index position, so in key-name order; the records as a whole, not
+    // by key name, so that two records sharing a key name are both dealt
+    // with. A kept record goes over as it is: its 301 bytes are exactly what
+    // decoding and encoding it again would give.
+    GolferRecord gone;
     for (int i = 1; i <= count; ++i) {
-      CurrentIndexPos = static_cast<int16_t>(i);
-      DecodeRecord(old.data() + static_cast<std::size_t>(KeyIndex[i].RecordNumber - 1) * RecordSize, record);
-      if (record.Mark != '*') {
-        EncodeRecord(record, bytes);
-        kept.append(reinterpret_cast<const char*>(bytes), RecordSize);
-        ++outcome.Kept;
+      const unsigned char* bytes = RecordAt(old.get(), KeyIndex[i].RecordNumber);
+      if (bytes[OffMark] != '*') {
+        kept.push_back(static_cast<int16_t>(i));
       } else {
-        lines += DeletedLine(record);
-        ++outcome.Deleted;
+        DecodeRecord(bytes, gone);
+        AddDeletedLine(lines, gone);
       }
     }
-    FinishSwap(work, kept, &lines);
+    outcome.Kept = static_cast<int>(kept.size());
+    outcome.Deleted = static_cast<int>(count) - outcome.Kept;
+    // Left at the last golfer gone through, as a lookup by key name leaves them.
+    if (count > 0) {
+      CurrentIndexPos = static_cast<int16_t>(count);
+      DecodeRecord(RecordAt(old.get(), KeyIndex[count].RecordNumber), record);
+    }
+    WriteKeptRecords(work, old.get(), kept);
+    FinishSwap(work, &lines);
   } else {
     UndoSwap(work);
   }
   outcome.Swapped = work.Swapped;
   outcome.Failure = SwapFailure;
+  if (work.Swapped) {
+    KeepKeyIndexEntries(kept, kept.empty() ? nullptr : RecordAt(old.get(), KeyIndex[kept.back()].RecordNumber));
+  }
   return outcome;
 }
 
@@ -403,7 +451,8 @@ bool ReplaceScoresFile(const std::string& records, std::string& failure) {
   if (!failure.empty()) return false;
   SwapWork work;
   if (PrepareSwap(work, false)) {
-    FinishSwap(work, records, nullptr);
+    AddToNewFile(work, records.data(), records.size());
+    FinishSwap(work, nullptr);
   } else {
     UndoSwap(work);
   }

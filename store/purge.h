@@ -21,9 +21,12 @@ struct PurgeOutcome {
 
 // Writes the unmarked golfers, in key-name order, to a new "Scores.Ran" and
 // appends the marked ones to "DELETED.seq", each exactly once however the
-// program is stopped. Goes through the index positions 1..RecordCount, each
-// golfer decoded into record and CurrentIndexPos set to it, as a lookup by
-// key name would leave them. Unless Swapped, nothing has changed.
+// program is stopped. Goes through the index positions 1..RecordCount and
+// leaves the last golfer decoded into record and CurrentIndexPos at it, as a
+// lookup by key name would leave them. Once Swapped, the index, RecordCount
+// and CurrentRecord are those of the new file, as LoadKeyIndex would leave
+// them (only the report on row 18 is left to draw); unless Swapped, nothing
+// has changed.
 PurgeOutcome PurgeScoresFile(GolferRecord& record);
 
 // Puts records (whole 301-byte records) in the place of "Scores.Ran" by the
