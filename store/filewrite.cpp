@@ -68,6 +68,11 @@ int FileSync(int fd, bool dataOnly) {
   return rc != 0 ? errno : 0;
 }
 
+void FileStartWriteback(int fd) {
+  // EINTR too is let be: the hint can only come too late, never do harm.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileClose(int& fd) {
   int error = FileStep();
   // Closed even when the step fails: the descriptor must not leak. EINTR

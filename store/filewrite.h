@@ -1,9 +1,9 @@
 #pragma once
 // The one place that writes files: the records file, the purge, the
-// importer and the printer destinations all write through these. Each does
-// one FileStep() (the fault-injection hook of storefile.h) before its
-// operation, a chunked write one per chunk, and returns 0 or the errno it
-// failed with.
+// importer and the printer destinations all write through these. Each but
+// the hint FileStartWriteback does one FileStep() (the fault-injection hook
+// of storefile.h) before its operation, a chunked write one per chunk, and
+// returns 0 or the errno it failed with.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -20,5 +20,11 @@ int FileWriteAll(int fd, const void* data, std::size_t size, off_t at = -1,
 // fsync, or fdatasync when dataOnly (enough where only the bytes must last,
 // not the times).
 int FileSync(int fd, bool dataOnly = false);
+// Asks the system to begin writing fd's data to the disk now, without
+// waiting, so that a FileSync later has less to wait for. Only a hint: it
+// makes nothing durable and changes nothing a crash or a failure could
+// show, so it is no FileStep and its failure is no failure (FileSync
+// reports a disk that cannot take the data).
+void FileStartWriteback(int fd);
 // The descriptor is given up (set to -1) whether or not the close succeeds.
 int FileClose(int& fd);

@@ -222,7 +222,11 @@ void UndoSwap(SwapWork& work) {
 // Appends bytes to the new file. After a failure nothing more is written:
 // FinishSwap reports it and undoes the swap.
 void AddToNewFile(SwapWork& work, const void* bytes, std::size_t size) {
-  if (work.WriteError == 0) work.WriteError = FileWriteAll(work.NewFd, bytes, size);
+  if (work.WriteError != 0) return;
+  work.WriteError = FileWriteAll(work.NewFd, bytes, size);
+  // The disk can be busy with this part while the rest is made, so that the
+  // sync at the end has less to wait for.
+  if (work.WriteError == 0) FileStartWriteback(work.NewFd);
 }
 
 // Makes the new file, all of it added by now, durable (and for a purge
@@ -304,19 +308,25 @@ const unsigned char* RecordAt(const unsigned char* bytes, int n) {
 // Records gathered per write of the new file: a little under the writes'
 // largest, so that each is one write and the gathering stays in the cache.
 constexpr std::size_t GatherRecords = (std::size_t{1} << 20) / RecordSize;
+// How many index positions on a record is asked for before it is read.
+constexpr int PrefetchAhead = 8;
 
-// The new file of a purge: the records of the index positions kept, in
-// that order, from the file read whole into old.
-void WriteKeptRecords(SwapWork& work, const unsigned char* old, const std::vector<int16_t>& kept) {
-  std::unique_ptr<unsigned char[]> gather(new unsigned char[GatherRecords * RecordSize]);
-  std::size_t n = 0;
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    std::memcpy(gather.get() + n * RecordSize, RecordAt(old, KeyIndex[kept[k]].RecordNumber), RecordSize);
-    if (++n == GatherRecords || k + 1 == kept.size()) {
-      AddToNewFile(work, gather.get(), n * RecordSize);
-      n = 0;
-    }
-  }
+// Where a purge gathers the records it keeps before they go to the new file.
+struct KeptGather {
+  std::unique_ptr<unsigned char[]> Bytes;   // GatherRecords records
+  std::size_t Records;                      // gathered and not yet written
+};
+
+// Sends what has been gathered to the new file.
+void WriteGathered(SwapWork& work, KeptGather& gather) {
+  if (gather.Records > 0) AddToNewFile(work, gather.Bytes.get(), gather.Records * RecordSize);
+  gather.Records = 0;
+}
+
+// Adds a record to the new file, as it is.
+void KeepRecord(SwapWork& work, KeptGather& gather, const unsigned char* bytes) {
+  std::memcpy(gather.Bytes.get() + gather.Records * RecordSize, bytes, RecordSize);
+  if (++gather.Records == GatherRecords) WriteGathered(work, gather);
 }
 
 // The intent file's text; present is false when there is none. false when
@@ -417,15 +427,25 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
     // with. A kept record goes over as it is: its 301 bytes are exactly what
     // decoding and encoding it again would give.
     GolferRecord gone;
+    KeptGather gather{std::unique_ptr<unsigned char[]>(new unsigned char[GatherRecords * RecordSize]), 0};
     for (int i = 1; i <= count; ++i) {
+      // The records are taken in key-name order, not in the order of the
+      // file: ask for those a few places on before they are needed.
+      if (i + PrefetchAhead <= count) {
+        const unsigned char* ahead = RecordAt(old.get(), KeyIndex[i + PrefetchAhead].RecordNumber);
+        for (int b = 0; b < RecordSize; b += 64) __builtin_prefetch(ahead + b);
+        __builtin_prefetch(ahead + RecordSize - 1);
+      }
       const unsigned char* bytes = RecordAt(old.get(), KeyIndex[i].RecordNumber);
       if (bytes[OffMark] != '*') {
+        KeepRecord(work, gather, bytes);
         kept.push_back(static_cast<int16_t>(i));
       } else {
         DecodeRecord(bytes, gone);
         AddDeletedLine(lines, gone);
       }
     }
+    WriteGathered(work, gather);
     outcome.Kept = static_cast<int>(kept.size());
     outcome.Deleted = static_cast<int>(count) - outcome.Kept;
     // Left at the last golfer gone through, as a lookup by key name leaves them.
@@ -433,7 +453,6 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
       CurrentIndexPos = static_cast<int16_t>(count);
       DecodeRecord(RecordAt(old.get(), KeyIndex[count].RecordNumber), record);
     }
-    WriteKeptRecords(work, old.get(), kept);
     FinishSwap(work, &lines);
   } else {
     UndoSwap(work);

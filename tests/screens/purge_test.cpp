@@ -243,6 +243,44 @@ TEST_F(PurgeTest, RecordsSharingAKeyNameAreEachKeptOrDeleted) {
   EXPECT_NE(deleted.find("\"TWO       \""), std::string::npos);
 }
 
+// The purge sets the index of the new file without reading it back: it must
+// be the index, record count and current record that reading the new file
+// gives, and the last golfer gone through stays where the purge left it.
+TEST_F(PurgeTest, TheIndexAfterAPurgeIsTheNewFilesOwn) {
+  const std::vector<GolferRecord> mixed = {
+      MakeGolfer("SMITH", "SMITH", "ONE", {{1, 80, 70, 113}}), MakeGolfer("ZED", "ZED", "Z", {}, 0, '*'),
+      MakeGolfer("ADAMS", "ADAMS", "AL"), MakeGolfer("SMITH", "SMITH", "TWO", {}, 0, '*'),
+      MakeGolfer("SMITH", "SMITH", "THREE", {{2, 90, 71, 120}}), MakeGolfer("BROWN", "BROWN", "BO", {}, 0, '*')};
+  const struct { const char* Case; std::vector<GolferRecord> Club; const char* LastKept; } cases[] = {
+      {"last golfer marked", mixed, "THREE"},
+      {"every golfer marked", {MakeGolfer("B", "B", "B", {}, 0, '*'), MakeGolfer("A", "A", "A", {}, 0, '*')}, ""},
+      {"none marked", {MakeGolfer("B", "B", "BEE"), MakeGolfer("C", "C", "CEE"), MakeGolfer("A", "A", "AY")}, "CEE"},
+  };
+  unsigned char a[RecordSize], b[RecordSize];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    HeadlessReset();
+    Start(c.Club);
+    EXPECT_TRUE(Purge());
+    const GolferRecord lastInKeyOrder = InKeyOrder(c.Club).back();
+    if (*c.LastKept != '\0') EXPECT_EQ(FieldTrimmed(CurrentRecord.FirstName), c.LastKept);
+    else EXPECT_EQ(FieldTrimmed(CurrentRecord.KeyName), FieldTrimmed(lastInKeyOrder.KeyName));
+    EXPECT_EQ(CurrentIndexPos, static_cast<int>(c.Club.size()));
+    const int count = RecordCount;
+    std::vector<KeyIndexEntry> index(KeyIndex + 1, KeyIndex + 1 + count);
+    GolferRecord current = CurrentRecord;
+    LoadKeyIndex();
+    ASSERT_EQ(RecordCount, count);
+    for (int i = 1; i <= count; ++i) {
+      EXPECT_EQ(index[static_cast<std::size_t>(i - 1)].RecordNumber, KeyIndex[i].RecordNumber) << i;
+      EXPECT_EQ(std::memcmp(index[static_cast<std::size_t>(i - 1)].KeyName, KeyIndex[i].KeyName, 20), 0) << i;
+    }
+    EncodeRecord(current, a);
+    EncodeRecord(CurrentRecord, b);
+    EXPECT_EQ(std::memcmp(a, b, RecordSize), 0);
+  }
+}
+
 TEST_F(PurgeTest, LeftoversOfACutPurgeAreNotTakenForData) {
   std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
   const struct { const char* Name; std::string Content; bool LinkToScores; } cases[] = {
