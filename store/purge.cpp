@@ -419,13 +419,15 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
     outcome.Counted = true;
     outcome.Checked = static_cast<int>(count);
     kept.reserve(static_cast<std::size_t>(count));
+    // Room for every line at its longest, so that the lines are never moved
+    // while they grow.
     long marked = 0;
     for (long n = 0; n < count; ++n) marked += old[static_cast<std::size_t>(n) * RecordSize + OffMark] == '*';
     lines.reserve(static_cast<std::size_t>(marked) * DeletedLineMax);
-    // By index position, so in key-name order; the records as a whole, not
-    // by key name, so that two records sharing a key name are both dealt
-    // with. A kept record goes over as it is: its 301 bytes are exactly what
-    // decoding and encoding it again would give.
+    // Each index position in turn (key-name order) with the record its entry
+    // numbers, not one looked up by key name, so that two records sharing a
+    // key name are both dealt with. A kept record goes over as it is: its
+    // 301 bytes are exactly what decoding and encoding it again would give.
     GolferRecord gone;
     KeptGather gather{std::unique_ptr<unsigned char[]>(new unsigned char[GatherRecords * RecordSize]), 0};
     for (int i = 1; i <= count; ++i) {
