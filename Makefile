@@ -1,8 +1,10 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+# Where `make install` puts bin/parlenza and share/man/man1/parlenza.1.
+PREFIX ?= /usr/local
 
-.PHONY: all build run test bench clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak
+.PHONY: all build run test bench install clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak
 
 all: build
 
@@ -28,6 +30,9 @@ bench: build
 	python3 bench/pgdn_bytes.py $(BUILD)/parlenza
 	cmake --build $(BUILD) --target bench_purge -j $(JOBS)
 	$(BUILD)/bench_purge
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -10,15 +10,14 @@
 #include "shell/state.h"
 #include "store/keyindex.h"
 
-bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
-  contents.Records.clear();
-  contents.StrayBytes = 0;
+bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure) {
+  bytes.clear();
   int fd;
   do {
-    fd = open(ScoresFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    failure = std::string("Cannot open ") + ScoresFileName + ": " + std::strerror(errno);
+    failure = std::string("Cannot open ") + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st;
@@ -27,16 +26,16 @@ bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
   else if (!S_ISREG(st.st_mode)) problem = "not a regular file";
   if (problem != nullptr) {
     close(fd);
-    failure = std::string("Cannot read ") + ScoresFileName + ": " + problem;
+    failure = std::string("Cannot read ") + path + ": " + problem;
     return false;
   }
-  std::string bytes;
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t got = read(fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      failure = std::string("Cannot read ") + ScoresFileName + ": " + std::strerror(errno);
+      failure = std::string("Cannot read ") + path + ": " + std::strerror(errno);
       close(fd);
       return false;
     }
@@ -44,6 +43,14 @@ bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
     bytes.append(buf, static_cast<std::size_t>(got));
   }
   close(fd);
+  return true;
+}
+
+bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
+  contents.Records.clear();
+  contents.StrayBytes = 0;
+  std::string bytes;
+  if (!ReadWholeFile(ScoresFileName, bytes, failure)) return false;
   std::size_t count = bytes.size() / RecordSize;
   if (count > static_cast<std::size_t>(KeyIndexCapacity)) {
     failure = std::string("Cannot read ") + ScoresFileName + ": it holds " + std::to_string(count) +

@@ -11,6 +11,10 @@ int UnicodeToCp437(char32_t ch);
 
 std::string Utf8Encode(char32_t ch);
 std::string Cp437ToUtf8(const std::string& bytes);
+// Decodes the character that starts at text[i] (i < text.size()) and moves i
+// past it. false for a malformed sequence (i then stands after the bytes
+// looked at).
+bool Utf8Next(const std::string& text, std::size_t& i, char32_t& ch);
 // Reverse of Cp437ToUtf8 for text the tests write; characters without a
 // code page 437 byte become '?'.
 std::string Utf8ToCp437(const std::string& utf8);

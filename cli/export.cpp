@@ -1,0 +1,211 @@
+// parlenza export [-o FILE]: every golfer as CSV, in key-name order.
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/csv.h"
+#include "cli/golfercsv.h"
+#include "cli/records.h"
+#include "handicap/whs.h"
+#include "store/filewrite.h"
+#include "store/record.h"
+#include "store/storefile.h"
+
+namespace {
+
+void AppendExportWhole(std::string& out, int value) {
+  char buf[16];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, result.ptr);
+}
+
+template <std::size_t N> void AppendExportText(std::string& out, const char (&field)[N]) {
+  AppendCsvField(out, CsvText(field, N));
+}
+
+// Where a file is written in the end: the target of a symbolic link, so the
+// link stays a link.
+std::string ExportTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the whole text to a new file beside the target, syncs it and
+// renames it over the target, so a failed export leaves whatever was there
+// before. 0 or the errno; doing names the step that failed.
+int ReplaceExportFile(const std::string& target, const std::string& text, mode_t mode,
+                      const char*& doing) {
+  const std::string temp = target + ".part-" + std::to_string(getpid());
+  int fd;
+  doing = "create";
+  int error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+  if (error != 0) return error;
+  // The mode of a file written over is kept; the umask does not apply to it.
+  if (mode != 0666 && fchmod(fd, mode) != 0) error = errno;
+  doing = "write";
+  if (error == 0) error = FileWriteAll(fd, text.data(), text.size());
+  doing = "sync";
+  if (error == 0) error = FileSync(fd);
+  const int closed = FileClose(fd);
+  if (error == 0) error = closed;
+  doing = "rename";
+  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return error;
+  }
+  // The rename itself lasts once the folder is synced.
+  doing = "sync the folder of";
+  int folder;
+  error = FileOpen(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0, folder);
+  if (error != 0) return error;
+  error = FileSync(folder);
+  FileClose(folder);
+  return error;
+}
+
+// A device, a pipe or the like is written as it is: it cannot be replaced.
+int WriteExportStream(const std::string& path, const std::string& text, const char*& doing) {
+  int fd;
+  doing = "open";
+  int error = FileOpen(path.c_str(), O_WRONLY, 0, fd);
+  if (error != 0) return error;
+  doing = "write";
+  error = FileWriteAll(fd, text.data(), text.size());
+  const int closed = FileClose(fd);
+  return error != 0 ? error : closed;
+}
+
+bool WriteExportFile(const std::string& path, const std::string& text) {
+  const std::string target = ExportTarget(path);
+  struct stat st;
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && IsStoreFile(st.st_dev, st.st_ino)) {
+    CommandMessage("will not write the export over " + path + ": it is one of the records files");
+    return false;
+  }
+  const char* doing = "";
+  int error;
+  if (exists && !S_ISREG(st.st_mode)) {
+    error = WriteExportStream(target, text, doing);
+  } else {
+    error = ReplaceExportFile(target, text, exists ? (st.st_mode & 07777) : 0666, doing);
+  }
+  if (error != 0) {
+    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + SystemReason(error));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* const FixedColumnNames[FixedColumnCount] = {
+    "key_name", "start_date", "last_name", "first_name", "total_scores", "handicap", "mark", "whs_index"};
+const char* const SlotColumnNames[SlotColumnCount] = {"date_", "score_", "rating_", "slope_"};
+
+std::string ExportHeader() {
+  std::string header;
+  for (const char* name : FixedColumnNames) {
+    if (!header.empty()) header += ',';
+    header += name;
+  }
+  for (int k = 1; k <= SlotCount; ++k) {
+    for (const char* name : SlotColumnNames) header += std::string(",") + name + std::to_string(k);
+  }
+  return header + CsvLineEnd;
+}
+
+void AppendExportRow(std::string& out, const GolferRecord& record) {
+  AppendExportText(out, record.KeyName);
+  out += ',';
+  AppendExportText(out, record.StartDate);
+  out += ',';
+  AppendExportText(out, record.LastName);
+  out += ',';
+  AppendExportText(out, record.FirstName);
+  out += ',';
+  AppendExportText(out, record.TotalScores);
+  out += ',';
+  AppendCsvReal(out, record.Handicap);
+  out += ',';
+  // Anything but "*" counts as unmarked, a zero byte included.
+  if (record.Mark == '*') out += '*';
+  out += ',';
+  int tenths;
+  if (WhsHandicapIndex(record, tenths)) out += TenthsText(tenths);
+  for (int k = 1; k <= SlotCount; ++k) {
+    const ScoreSlot& slot = record.Slot[k];
+    out += ',';
+    AppendExportWhole(out, slot.ScoreDate);
+    out += ',';
+    AppendExportWhole(out, slot.Score);
+    out += ',';
+    AppendCsvReal(out, slot.CourseRating);
+    out += ',';
+    AppendCsvReal(out, slot.SlopeRating);
+  }
+  out += CsvLineEnd;
+}
+
+int RunExport(int argc, char** argv) {
+  static const option Options[] = {{"output", required_argument, nullptr, 'o'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {nullptr, 0, nullptr, 0}};
+  std::string output;
+  bool toFile = false;
+  opterr = 0;
+  optind = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":o:h", Options, nullptr)) != -1) {
+    if (c == 'o') {
+      output = optarg;
+      toFile = true;
+    } else if (c == 'h') {
+      return ShowUsage();
+    } else {
+      return UsageError(OptionProblem(c, argv));
+    }
+  }
+  if (optind < argc) return UsageError(std::string("export takes no file name: '") + argv[optind] + "' (use -o FILE)");
+  if (toFile && output.empty()) return UsageError("option -o needs a file name");
+
+  ScoresFileContents contents;
+  std::string failure;
+  if (!ReadScoresFile(contents, failure)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  const std::vector<int> order = KeyNameOrder(contents);
+  std::string csv = ExportHeader();
+  // About 420 bytes a golfer with twenty scores.
+  csv.reserve(csv.size() + order.size() * 440);
+  for (int n : order) AppendExportRow(csv, contents.Records[static_cast<std::size_t>(n - 1)]);
+
+  if (contents.StrayBytes > 0) {
+    CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(contents.StrayBytes) +
+                   " bytes that are no whole record; they are not exported");
+  }
+  if (!toFile) return WriteStandardOutput(csv) ? 0 : 1;
+  return WriteExportFile(UserPath(output), csv) ? 0 : 1;
+}
