@@ -18,6 +18,7 @@
 
 #include "console/headless.h"
 #include "console/screen.h"
+#include "screens/screens.h"
 #include "shell/state.h"
 #include "store/keyindex.h"
 #include "store/purge.h"

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 
 #include "console/forms.h"
@@ -64,10 +63,7 @@ void AskScoreSlot(int16_t q) {
 void AppendGolfer(const GolferRecord& record) {
   const int16_t number = static_cast<int16_t>(RecordCount + 1);
   WriteRecord(number, record);
-  RecordCount = number;
-  KeyIndex[number].RecordNumber = number;
-  std::memcpy(KeyIndex[number].KeyName, record.KeyName, sizeof record.KeyName);
-  SortKeyIndex();
+  AddKeyIndexEntry(number, record.KeyName);
 }
 
 EntryEnd EnterGolfer(GolferRecord& record) {

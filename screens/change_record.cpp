@@ -1,7 +1,6 @@
 // Changing the five typed fields of the golfer on view: key name, start date,
 // last and first name, and the total of scores.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "console/forms.h"
@@ -16,23 +15,14 @@
 
 namespace {
 
-// Whether a golfer is stored under the key name. Asks the exact search, but
-// into a scratch buffer and with CurrentIndexPos put back: the golfer being
-// changed stays loaded and keeps the position it will be saved to.
-bool KeyNameStored(const std::string& key) {
-  static GolferRecord scratch;
-  const int16_t keepPos = CurrentIndexPos;
-  const bool found = FindKeyExact(key, scratch);
-  CurrentIndexPos = keepPos;
-  return found;
-}
-
 void ChangeKeyName(GolferRecord& record) {
   ClearRows(21, 23, 1, 80);
   Locate(22, 7);
   const std::string key = UpperCase(LineInput("(1) New Key Name: "));
   if (key == EscAnswer) return;  // Esc while typing: nothing changes
-  // The test is on the name as it would be stored: cut to the field.
+  // The test is on the name as it would be stored: cut to the field. It
+  // reads nothing and keeps CurrentIndexPos: the golfer being changed stays
+  // loaded and keeps the position it will be saved to.
   if (KeyNameStored(TrimRight(key.substr(0, sizeof record.KeyName)))) {
     ClearRows(21, 23, 1, 80);
     Bell();
@@ -68,12 +58,8 @@ void ChangeTotalScores(GolferRecord& record) {
 // into the golfer's index entry and the index is sorted again, so searches
 // find the golfer under it at once.
 void SaveChangedRecord(GolferRecord& record) {
-  KeyIndexEntry& entry = KeyIndex[CurrentIndexPos];
-  WriteRecord(entry.RecordNumber, record);
-  if (std::memcmp(entry.KeyName, record.KeyName, sizeof entry.KeyName) != 0) {
-    std::memcpy(entry.KeyName, record.KeyName, sizeof entry.KeyName);
-    SortKeyIndex();
-  }
+  WriteRecord(KeyIndex[CurrentIndexPos].RecordNumber, record);
+  RenameKeyIndexEntry(CurrentIndexPos, record.KeyName);
 }
 
 }  // namespace

@@ -10,3 +10,6 @@ void MarkRecord(GolferRecord& record);
 void AddScores(GolferRecord& record);
 void CorrectScoreData(GolferRecord& record);
 void ChangeRecord(GolferRecord& record);
+// Main-menu choice 6: writes the unmarked golfers to a new "Scores.Ran" and
+// appends the marked ones to "DELETED.seq".
+void PurgeMarkedRecords(GolferRecord& record);

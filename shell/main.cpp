@@ -1,9 +1,13 @@
 // Parlenza: golf club handicap records and tournament sheets.
+#include <cstdio>
+#include <string>
+
 #include "cli/cli.h"
 #include "console/platform.h"
 #include "console/screen.h"
 #include "shell/shell.h"
 #include "shell/state.h"
+#include "store/record.h"
 
 int main(int argc, char** argv) {
   bool runScreens = false;
@@ -11,6 +15,12 @@ int main(int argc, char** argv) {
   if (!runScreens) return status;
   ResetScreenModel();
   ResetProgramState();
+  // Before anything is drawn: a copy refused leaves the terminal as it was.
+  const std::string refusal = ClaimScoresFile();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
   PlatformOpen();
   StartUp();
   MainMenu();

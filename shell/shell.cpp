@@ -6,7 +6,6 @@
 #include "screens/screens.h"
 #include "shell/state.h"
 #include "store/keyindex.h"
-#include "store/purge.h"
 #include "subsfunc/subsfunc.h"
 
 namespace {

@@ -150,9 +150,29 @@ bool RadixSortDistinct(int n) {
   return true;
 }
 
+// The binary search of the exact lookup: the position whose key name,
+// trailing blanks removed, equals key, or 0; probe is the last position
+// looked at (0 for an empty index).
+int ExactPosition(const std::string& key, int& probe) {
+  probe = 0;
+  int low = 1, high = RecordCount;
+  while (low <= high) {
+    probe = (low + high) / 2;
+    const KeyIndexEntry& entry = KeyIndex[probe];
+    int c = CompareTexts(key, entry.KeyName, TrimmedLength(entry));
+    if (c == 0) return probe;
+    if (c > 0) {
+      low = probe + 1;
+    } else {
+      high = probe - 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
-void BuildKeyIndex() {
+void LoadKeyIndex() {
   OpenScoresFile();
   long count = ScoresFileRecordCount();
   if (count > KeyIndexCapacity) {
@@ -162,23 +182,26 @@ void BuildKeyIndex() {
                   " this program can index; the file has not been changed");
   }
   RecordCount = static_cast<int16_t>(count);
-  if (count == 0) {
+  for (long first = 1; first <= count; first += BuildBlockRecords) {
+    long n = count - first + 1 < BuildBlockRecords ? count - first + 1 : BuildBlockRecords;
+    ReadRecordBlock(first, n, BuildBlock);
+    for (long j = 0; j < n; ++j) {
+      KeyIndexEntry& entry = KeyIndex[first + j];
+      entry.RecordNumber = static_cast<int16_t>(first + j);
+      std::memcpy(entry.KeyName, BuildBlock + j * RecordSize + OffKeyName, sizeof entry.KeyName);
+    }
+    // The buffer is left holding the last record read, as a read-through would.
+    if (first + n > count) DecodeRecord(BuildBlock + (n - 1) * RecordSize, CurrentRecord);
+  }
+  SortKeyIndex();
+}
+
+void BuildKeyIndex() {
+  LoadKeyIndex();
+  if (RecordCount == 0) {
     CenterText(18, "There are no records in the Scores.Ran file");
   } else {
     CenterText(18, "Sorting by Key Name and building the index...");
-    SetCursor(0, 13);
-    Locate(18, 63);
-    for (long first = 1; first <= count; first += BuildBlockRecords) {
-      long n = count - first + 1 < BuildBlockRecords ? count - first + 1 : BuildBlockRecords;
-      ReadRecordBlock(first, n, BuildBlock);
-      for (long j = 0; j < n; ++j) {
-        KeyIndexEntry& entry = KeyIndex[first + j];
-        entry.RecordNumber = static_cast<int16_t>(first + j);
-        std::memcpy(entry.KeyName, BuildBlock + j * RecordSize + OffKeyName, sizeof entry.KeyName);
-      }
-      if (first + n > count) DecodeRecord(BuildBlock + (n - 1) * RecordSize, CurrentRecord);
-    }
-    SortKeyIndex();
     Locate(18, 6);
     PrintText(std::string(70, ' '), Ending::Continue);
     Locate(18, 20);
@@ -186,6 +209,28 @@ void BuildKeyIndex() {
     PrintText("records have been sorted and indexed");
   }
   SetCursor(11, 13);
+}
+
+void AddKeyIndexEntry(int16_t recordNumber, const char (&keyName)[20]) {
+  if (RecordCount >= KeyIndexCapacity) {
+    PlatformFatal("The index holds " + std::to_string(KeyIndexCapacity) + " golfers: no more can be added");
+  }
+  ++RecordCount;
+  KeyIndex[RecordCount].RecordNumber = recordNumber;
+  std::memcpy(KeyIndex[RecordCount].KeyName, keyName, sizeof KeyIndex[RecordCount].KeyName);
+  SortKeyIndex();
+}
+
+void RenameKeyIndexEntry(int position, const char (&keyName)[20]) {
+  KeyIndexEntry& entry = KeyIndex[position];
+  if (std::memcmp(entry.KeyName, keyName, sizeof entry.KeyName) == 0) return;
+  std::memcpy(entry.KeyName, keyName, sizeof entry.KeyName);
+  SortKeyIndex();
+}
+
+bool KeyNameStored(const std::string& key) {
+  int probe;
+  return ExactPosition(key, probe) != 0;
 }
 
 void SortKeyIndex() {
@@ -220,23 +265,10 @@ bool FindKeyPrefix(const std::string& text, GolferRecord& record) {
 
 bool FindKeyExact(const std::string& key, GolferRecord& record) {
   if (RecordCount <= 0) return false;
-  int low = 1, high = RecordCount;
-  bool found = false;
-  while (low <= high) {
-    CurrentIndexPos = static_cast<int16_t>((low + high) / 2);
-    const KeyIndexEntry& entry = KeyIndex[CurrentIndexPos];
-    int c = CompareTexts(key, entry.KeyName, TrimmedLength(entry));
-    if (c == 0) {
-      found = true;
-      break;
-    }
-    if (c > 0) {
-      low = CurrentIndexPos + 1;
-    } else {
-      high = CurrentIndexPos - 1;
-    }
-  }
-  if (!found) return false;
+  int probe;
+  int found = ExactPosition(key, probe);
+  CurrentIndexPos = static_cast<int16_t>(probe);
+  if (found == 0) return false;
   ReadRecord(KeyIndex[CurrentIndexPos].RecordNumber, record);
   return true;
 }

@@ -22,11 +22,15 @@ void SortKeyIndex();
 bool FindKeyPrefix(const std::string& text, GolferRecord& record);
 bool FindKeyExact(const std::string& key, GolferRecord& record);
 
-// BuildKeyIndex without the report on row 18, for the commands.
+// BuildKeyIndex without the report on row 18, for the commands: claims the
+// file (a refusal stops the program with its message), sets RecordCount,
+// fills and sorts the index, and leaves the last record in CurrentRecord.
 void LoadKeyIndex();
 // Raises RecordCount by one, puts the entry at position RecordCount and sorts.
+// The caller has checked that there is room.
 void AddKeyIndexEntry(int16_t recordNumber, const char (&keyName)[20]);
-// Gives the entry at position a new key name and sorts.
+// Gives the entry at position a new key name and sorts (nothing when the
+// name is the one it has).
 void RenameKeyIndexEntry(int position, const char (&keyName)[20]);
 // True when a stored key name, trailing blanks removed, equals key.
 // Reads nothing and leaves CurrentIndexPos as it is.

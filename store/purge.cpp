@@ -1,133 +1,256 @@
 #include "store/purge.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/forms.h"
-#include "console/screen.h"
 #include "shell/state.h"
+#include "store/filewrite.h"
 #include "store/keyindex.h"
 #include "store/storefile.h"
-#include "subsfunc/subsfunc.h"
 
-FileStepHook FileSteps = {0, 0, 0, 0};
-
-int FileStep() {
-  ++FileSteps.Count;
-  if (FileSteps.CutAt > 0 && FileSteps.Count == FileSteps.CutAt) _exit(FileStepCutStatus);
-  if (FileSteps.FailAt > 0 && FileSteps.Count == FileSteps.FailAt) return FileSteps.FailErrno;
-  return 0;
-}
-
-void ResetFileSteps() { FileSteps = {0, 0, 0, 0}; }
+const char* const DeletedFileName = "DELETED.seq";
+const char* const FilterFileName = "GolfFILT.DAT";
+const char* const BackupFileName = "Scores.Bak";
+const char* const IntentFileName = "DELETED.pnd";
 
 namespace {
 
-const char* const FilterFileName = "GolfFILT.DAT";
-const char* const BackupFileName = "Scores.Bak";
-const char* const DeletedFileName = "DELETED.seq";
+// The intent file's one line: the length of DELETED.seq before the purge
+// appended to it, and the device and inode of the purge's new file. Only a
+// whole line counts.
+const char* const IntentFormat = "PARLENZA PURGE %jd %ju %ju\n";
 
-// Largest single write; a big file goes out in several.
-constexpr std::size_t WriteChunk = std::size_t{1} << 20;
+// The first failure of a swap, as the user is to read it.
+std::string SwapFailure;
 
-// The first failure of the purge, as the user is to read it.
-std::string Failure;
-
-bool Fail(const char* doing, const char* name, int error) {
-  Failure = std::string("Cannot ") + doing + " " + name + ": " + SystemReason(error);
+bool SwapFailed(const std::string& doing, const std::string& name, int error) {
+  SwapFailure = "Cannot " + doing + " " + name + ": " + SystemReason(error);
   return false;
 }
 
-// Each of these does one counted file operation (a write of several chunks
-// counts each chunk) and on failure leaves the reason in Failure.
-
-bool RemoveLeftover(const char* name) {
-  int error = FileStep();
-  if (error == 0) {
-    if (unlink(name) == 0 || errno == ENOENT) return true;
-    error = errno;
-  }
-  return Fail("remove", name, error);
+bool Refused(const std::string& reason) {
+  SwapFailure = reason;
+  return false;
 }
 
-bool OpenFile(const char* doing, const char* name, int flags, int& fd) {
-  int error = FileStep();
-  if (error == 0) {
-    do {
-      fd = open(name, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return true;
-    error = errno;
-  }
-  return Fail(doing, name, error);
-}
+// Where the new records file is made and whose name it takes: the file that
+// "Scores.Ran" names, through any chain of links, so that a link and the
+// shared file it leads to stay the one file everybody uses.
+struct SwapPlace {
+  std::string Target;    // the name the new file is renamed to
+  std::string Folder;    // the directory of Target, synced after the rename
+  std::string NewFile;   // GolfFILT.DAT in that directory
+};
 
-bool WriteAll(int fd, const char* name, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    int error = FileStep();
-    if (error == 0) {
-      std::size_t n = size - done < WriteChunk ? size - done : WriteChunk;
-      ssize_t put;
-      do {
-        put = write(fd, data + done, n);
-      } while (put < 0 && errno == EINTR);
-      if (put > 0) {
-        done += static_cast<std::size_t>(put);
-        continue;
-      }
-      error = put == 0 ? EIO : errno;
-    }
-    return Fail("write", name, error);
+// Everything a swap has open or has made, for its undoing.
+struct SwapWork {
+  SwapPlace Place;
+  int NewFd;
+  bool NewMade;
+  int DeletedFd;
+  off_t DeletedSize;
+  bool IntentMade;
+  bool Swapped;
+};
+
+bool FindSwapPlace(SwapPlace& place) {
+  struct stat st;
+  if (lstat(ScoresFileName, &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(ScoresFileName, resolved) == nullptr) return SwapFailed("follow the link", ScoresFileName, errno);
+    place.Target = resolved;
+    place.Folder = place.Target.substr(0, place.Target.rfind('/'));
+    if (place.Folder.empty()) place.Folder = "/";
+    place.NewFile = place.Folder + "/" + FilterFileName;
+  } else {
+    place = SwapPlace{ScoresFileName, ".", FilterFileName};
   }
   return true;
 }
 
-bool SyncFile(int fd, const char* name) {
+// Each of these does one counted file operation and on failure leaves the
+// reason in SwapFailure.
+
+bool RemoveLeftover(const std::string& name) {
   int error = FileStep();
   if (error == 0) {
-    if (fsync(fd) == 0) return true;
+    if (unlink(name.c_str()) == 0 || errno == ENOENT) return true;
     error = errno;
   }
-  return Fail("write", name, error);
+  return SwapFailed("remove", name, error);
 }
 
-// The descriptor is given up whether or not the close succeeds.
-bool CloseFile(int& fd, const char* name) {
-  int error = FileStep();
-  if (close(fd) != 0 && error == 0) error = errno;
-  fd = -1;
-  return error == 0 || Fail("write", name, error);
-}
-
-bool RenameFile(const char* from, const char* to) {
+bool RenameFile(const std::string& from, const std::string& to) {
   int error = FileStep();
   if (error == 0) {
-    if (rename(from, to) == 0) return true;
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
     error = errno;
   }
-  return Fail("rename", from, error);
+  return SwapFailed("rename", from, error);
 }
 
-// Makes the rename itself durable.
-bool SyncDirectory() {
-  const char* const folder = "the folder of Scores.Ran";
+// Makes a rename or a new file in the folder itself durable.
+bool SyncFolder(const std::string& folder) {
+  const std::string name = folder == "." ? std::string("the folder of ") + ScoresFileName : folder;
+  int fd;
+  int error = FileOpen(folder.c_str(), O_RDONLY | O_DIRECTORY, 0, fd);
+  if (error != 0) return SwapFailed("open", name, error);
+  error = FileSync(fd);
+  close(fd);   // read-only: nothing can be lost at its close
+  return error == 0 || SwapFailed("flush", name, error);
+}
+
+// The new file gets the old one's owner (where the system permits), group
+// and permission bits before it takes the name; without the group and the
+// bits the others sharing the file could lose it.
+bool TakeOwnerAndMode(int fd, const std::string& name) {
+  struct stat old;
+  if (fstat(ScoresFileDescriptor(), &old) != 0) return SwapFailed("read", ScoresFileName, errno);
   int error = FileStep();
-  int fd = -1;
-  if (error == 0) {
-    fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) error = errno;
+  if (error == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    error = errno;
+    if (error == EPERM) error = fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 ? 0 : errno;
   }
-  if (error != 0) return Fail("open", folder, error);
-  error = FileStep();
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  close(fd);
-  return error == 0 || Fail("flush", folder, error);
+  if (error != 0) return SwapFailed("give " + name + " the group of", ScoresFileName, error);
+  // After the owner: a change of owner clears the set-id bits.
+  if (fchmod(fd, old.st_mode & 07777) != 0) return SwapFailed("give " + name + " the mode of", ScoresFileName, errno);
+  return true;
+}
+
+// The file at the name must be the one this copy holds, with one name only:
+// a second hard link would keep the old file under it after the rename.
+bool CheckHeldFile(const SwapPlace& place) {
+  struct stat held, named;
+  if (fstat(ScoresFileDescriptor(), &held) != 0) return SwapFailed("read", ScoresFileName, errno);
+  if (stat(place.Target.c_str(), &named) != 0 || !SameFile(held, named)) {
+    return Refused(std::string(ScoresFileName) + " has been replaced by another program: start Parlenza again");
+  }
+  if (!S_ISREG(held.st_mode)) return Refused(std::string(ScoresFileName) + " is not a regular file");
+  if (held.st_nlink > 1) {
+    return Refused(std::string(ScoresFileName) + " has " + std::to_string(held.st_nlink) +
+                   " hard links, which replacing it would split");
+  }
+  return true;
+}
+
+// DELETED.seq for appending, never waiting: a FIFO, a device or anything
+// else but a plain file is refused before anything is written.
+bool OpenDeletedFile(SwapWork& work) {
+  const std::string notPlain = std::string(DeletedFileName) + " is not a regular file";
+  int error = FileOpen(DeletedFileName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666, work.DeletedFd);
+  if (error == ENXIO) return Refused(notPlain);   // a FIFO nobody reads
+  if (error != 0) return SwapFailed("open", DeletedFileName, error);
+  struct stat st;
+  if (fstat(work.DeletedFd, &st) != 0) return SwapFailed("open", DeletedFileName, errno);
+  if (!S_ISREG(st.st_mode)) return Refused(notPlain);
+  work.DeletedSize = st.st_size;
+  return true;
+}
+
+// Steps up to the first write: the place, the leftovers of a purge cut
+// short, the new file made, locked and given the old one's mode, and for a
+// purge DELETED.seq opened. Nothing the user sees changes here.
+bool PrepareSwap(SwapWork& work, bool withDeleted) {
+  work = SwapWork{{}, -1, false, -1, 0, false, false};
+  SwapFailure.clear();
+  std::string failure;
+  if (!FinishCutPurge(failure)) return Refused(failure);
+  if (!FindSwapPlace(work.Place) || !CheckHeldFile(work.Place)) return false;
+  if (!RemoveLeftover(BackupFileName) || !RemoveLeftover(work.Place.NewFile)) return false;
+  // Readable by nobody else until it has the old file's mode.
+  int error = FileOpen(work.Place.NewFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600,
+                       work.NewFd);
+  if (error != 0) return SwapFailed("create", work.Place.NewFile, error);
+  work.NewMade = true;
+  // Locked before it has the name, so no copy can get in on it then.
+  error = LockWholeFile(work.NewFd);
+  if (error != 0) return SwapFailed("lock", work.Place.NewFile, error);
+  if (!TakeOwnerAndMode(work.NewFd, work.Place.NewFile)) return false;
+  return !withDeleted || OpenDeletedFile(work);
+}
+
+// Records, durably, how long DELETED.seq was and which file is to take the
+// name, so that lines appended by a purge cut short before its swap can be
+// told from those of one cut after it.
+bool WriteIntent(SwapWork& work) {
+  struct stat made;
+  if (fstat(work.NewFd, &made) != 0) return SwapFailed("read", work.Place.NewFile, errno);
+  char line[128];
+  int n = std::snprintf(line, sizeof line, IntentFormat, static_cast<intmax_t>(work.DeletedSize),
+                        static_cast<uintmax_t>(made.st_dev), static_cast<uintmax_t>(made.st_ino));
+  int fd;
+  int error = FileOpen(IntentFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, fd);
+  if (error != 0) return SwapFailed("create", IntentFileName, error);
+  work.IntentMade = true;
+  error = FileWriteAll(fd, line, static_cast<std::size_t>(n));
+  if (error == 0) error = FileSync(fd);
+  int closed = FileClose(fd);
+  if (error == 0) error = closed;
+  if (error != 0) return SwapFailed("write", IntentFileName, error);
+  return SyncFolder(".");
+}
+
+// Back to where the swap began: the new file gone, DELETED.seq at its old
+// length, Scores.Ran never touched. The intent goes last: while it is there,
+// a failure to cut DELETED.seq back is put right at the next start.
+void UndoSwap(SwapWork& work) {
+  if (work.NewFd >= 0) close(work.NewFd);
+  work.NewFd = -1;
+  if (work.NewMade) unlink(work.Place.NewFile.c_str());
+  bool cut = true;
+  if (work.DeletedFd >= 0) {
+    cut = ftruncate(work.DeletedFd, work.DeletedSize) == 0 && fsync(work.DeletedFd) == 0;
+    close(work.DeletedFd);
+    work.DeletedFd = -1;
+  }
+  if (work.IntentMade && cut) unlink(IntentFileName);
+}
+
+// Writes the new file (and for a purge the lines, under the intent) and
+// puts it in the place of the old one; whatever happens, Scores.Ran is the
+// whole old or the whole new file. Before the swap a failure undoes
+// everything; after it, it is only reported.
+bool FinishSwap(SwapWork& work, const std::string& records, const std::string* lines) {
+  bool appends = lines != nullptr && !lines->empty();
+  int error = FileWriteAll(work.NewFd, records.data(), records.size());
+  if (error == 0) error = FileSync(work.NewFd);
+  bool ok = error == 0 || SwapFailed("write", work.Place.NewFile, error);
+  ok = ok && (!appends || WriteIntent(work));
+  if (ok && appends) {
+    error = FileWriteAll(work.DeletedFd, lines->data(), lines->size());
+    if (error == 0) error = FileSync(work.DeletedFd);
+    ok = error == 0 || SwapFailed("write", DeletedFileName, error);
+  }
+  ok = ok && RenameFile(work.Place.NewFile, work.Place.Target);
+
+  if (!ok) {
+    UndoSwap(work);
+    return false;
+  }
+  // The new file has the name; its descriptor, already locked, becomes the
+  // records file and the old file's lock goes with the old descriptor.
+  work.Swapped = true;
+  AdoptScoresFile(work.NewFd);
+  work.NewFd = -1;
+  bool durable = true;
+  if (work.DeletedFd >= 0) {
+    int error = FileClose(work.DeletedFd);
+    durable = error == 0 || SwapFailed("write", DeletedFileName, error);
+  }
+  durable = durable && SyncFolder(work.Place.Folder);
+  // Once the rename is durable the lines are for good.
+  if (durable && work.IntentMade) RemoveLeftover(IntentFileName);
+  return true;
 }
 
 // The line of DELETED.seq for a purged golfer: 47 items, last name first,
@@ -161,123 +284,139 @@ bool IndexCoversFile(long fileCount) {
   return true;
 }
 
-void ShowDeletedCount(int count) {
-  Locate(8, 20);
-  PrintText("Putting", Ending::Continue);
-  PrintWhole(static_cast<int16_t>(count), Ending::Continue);
-  PrintText("records in ", Ending::Continue);
-  PrintText(DeletedFileName);
+// The intent file's text; present is false when there is none. false when
+// it cannot be read.
+bool ReadIntent(std::string& text, bool& present, std::string& failure) {
+  text.clear();
+  present = false;
+  int fd;
+  int error = FileOpen(IntentFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, fd);
+  if (error == ENOENT) return true;
+  if (error == 0) {
+    present = true;
+    char buf[256];
+    ssize_t got;
+    do {
+      got = read(fd, buf, sizeof buf);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) error = errno;
+    else text.assign(buf, static_cast<std::size_t>(got));
+    FileClose(fd);
+  }
+  if (error == 0) return true;
+  failure = "Cannot read " + std::string(IntentFileName) + ": " + SystemReason(error);
+  return false;
 }
 
-enum class SwapResult { Unchanged, Swapped };
+}  // namespace
 
-// Writes the kept golfers to GolfFILT.DAT and the purged ones to DELETED.seq,
-// then puts GolfFILT.DAT in the place of Scores.Ran. Whatever happens,
-// Scores.Ran holds either the whole old file or the whole new one, and a
-// purged golfer is in DELETED.seq on disk before the old file goes.
-SwapResult WriteAndSwap(GolferRecord& record) {
-  Failure.clear();
+bool FinishCutPurge(std::string& failure) {
+  std::string text;
+  bool present;
+  if (!ReadIntent(text, present, failure)) return false;
+  if (!present) return true;   // no purge was cut short
+  intmax_t length = -1;
+  uintmax_t device = 0, inode = 0;
+  char check[128];
+  bool whole = std::sscanf(text.c_str(), "PARLENZA PURGE %jd %ju %ju", &length, &device, &inode) == 3 &&
+               std::snprintf(check, sizeof check, IntentFormat, length, device, inode) > 0 && text == check;
+  struct stat named;
+  bool swapped = whole && stat(ScoresFileName, &named) == 0 && static_cast<uintmax_t>(named.st_dev) == device &&
+                 static_cast<uintmax_t>(named.st_ino) == inode;
+  // A line not whole was cut while it was written, before DELETED.seq was
+  // touched; a file that took the name keeps its purge's lines.
+  if (whole && !swapped) {
+    int fd;
+    int error = FileOpen(DeletedFileName, O_WRONLY | O_NONBLOCK, 0, fd);
+    if (error == 0) {
+      struct stat st;
+      if (fstat(fd, &st) != 0) error = errno;
+      else if (S_ISREG(st.st_mode) && st.st_size > length) {
+        error = ftruncate(fd, static_cast<off_t>(length)) == 0 ? FileSync(fd) : errno;
+      }
+      FileClose(fd);
+    }
+    if (error != 0 && error != ENOENT) {
+      failure = "Cannot cut " + std::string(DeletedFileName) + " back after a purge cut short: " + SystemReason(error);
+      return false;
+    }
+    SwapPlace place;
+    if (FindSwapPlace(place) && !RemoveLeftover(place.NewFile)) {
+      failure = SwapFailure;
+      return false;
+    }
+  }
+  if (!RemoveLeftover(IntentFileName)) {
+    failure = SwapFailure;
+    return false;
+  }
+  return true;
+}
+
+PurgeOutcome PurgeScoresFile(GolferRecord& record) {
+  PurgeOutcome outcome{false, 0, 0, 0, false, ""};
   long count = RecordCount;
   if (!IndexCoversFile(ScoresFileRecordCount())) {
-    Failure = "The index does not match Scores.Ran: nothing purged";
-    return SwapResult::Unchanged;
+    outcome.Failure = std::string("The index does not match ") + ScoresFileName + ": nothing purged";
+    return outcome;
   }
   // Read in full first: only whole records, never the stray bytes after them.
   std::vector<unsigned char> old(static_cast<std::size_t>(count) * RecordSize);
   if (count > 0) ReadRecordBlock(1, count, old.data());
 
-  int filterFd = -1, deletedFd = -1;
-  bool filterMade = false;
-  off_t deletedSize = 0;
-  bool ok = RemoveLeftover(BackupFileName) && RemoveLeftover(FilterFileName) &&
-            OpenFile("create", FilterFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, filterFd);
-  filterMade = filterFd >= 0;
-  ok = ok && OpenFile("open", DeletedFileName, O_WRONLY | O_APPEND | O_CREAT, deletedFd);
-  if (ok) {
-    struct stat st;
-    if (fstat(deletedFd, &st) == 0) {
-      deletedSize = st.st_size;
-    } else {
-      ok = Fail("open", DeletedFileName, errno);
-    }
-  }
-
+  SwapWork work;
+  bool ok = PrepareSwap(work, true);
   std::string kept;
   std::string lines;
   if (ok) {
-    int keptCount = 1, deletedCount = 1;
-    Locate(8, 20);
-    PrintText(std::string("Putting 0 records in ") + DeletedFileName);
+    outcome.Counted = true;
+    outcome.Checked = static_cast<int>(count);
     kept.reserve(static_cast<std::size_t>(count) * RecordSize);
     unsigned char bytes[RecordSize];
     // By record number, not by key name, so that two records sharing a key
     // name are both dealt with.
     for (int i = 1; i <= count; ++i) {
-      Locate(6, 20);
-      PrintText("Checking Record Number:", Ending::Continue);
-      PrintWhole(static_cast<int16_t>(i));
       CurrentIndexPos = static_cast<int16_t>(i);
       DecodeRecord(old.data() + static_cast<std::size_t>(KeyIndex[i].RecordNumber - 1) * RecordSize, record);
       if (record.Mark != '*') {
         EncodeRecord(record, bytes);
         kept.append(reinterpret_cast<const char*>(bytes), RecordSize);
-        ++keptCount;
+        ++outcome.Kept;
       } else {
         lines += DeletedLine(record);
-        ++deletedCount;
-        ShowDeletedCount(deletedCount - 1);
+        ++outcome.Deleted;
       }
     }
-    Locate(10, 20);
-    PrintText(ScoresFileName, Ending::Continue);
-    PrintText(" now contains", Ending::Continue);
-    PrintWhole(static_cast<int16_t>(keptCount - 1), Ending::Continue);
-    PrintText("records");
-
-    ok = WriteAll(filterFd, FilterFileName, kept.data(), kept.size()) && SyncFile(filterFd, FilterFileName) &&
-         CloseFile(filterFd, FilterFileName) &&
-         WriteAll(deletedFd, DeletedFileName, lines.data(), lines.size()) &&
-         SyncFile(deletedFd, DeletedFileName) && RenameFile(FilterFileName, ScoresFileName);
+    FinishSwap(work, kept, &lines);
+  } else {
+    UndoSwap(work);
   }
-
-  if (!ok) {
-    // Back to where the purge began: the new file gone, DELETED.seq at its
-    // old length, Scores.Ran never touched.
-    if (filterFd >= 0) close(filterFd);
-    if (filterMade) unlink(FilterFileName);
-    if (deletedFd >= 0) {
-      if (ftruncate(deletedFd, deletedSize) == 0) fsync(deletedFd);
-      close(deletedFd);
-    }
-    return SwapResult::Unchanged;
-  }
-  // The swap is done; a failure from here on is reported, and the index
-  // must still be rebuilt from the new file.
-  CloseScoresFile();
-  if (CloseFile(deletedFd, DeletedFileName)) SyncDirectory();
-  return SwapResult::Swapped;
+  outcome.Swapped = work.Swapped;
+  outcome.Failure = SwapFailure;
+  return outcome;
 }
 
-}  // namespace
-
-void PurgeMarkedRecords(GolferRecord& record) {
-  ClearWorkArea();
-  CenterText(2, "F I L T E R   R E C O R D S");
-  DrawSingleBox(7, 25, 9, 55);
-  do {
-    WaitKeyWithClock();
-  } while (KeyPressed != Esc && KeyPressed != Enter);
-  if (KeyPressed == Esc) return;
-
-  ClearWorkArea();
-  SwapResult result = WriteAndSwap(record);
-  if (result == SwapResult::Unchanged) {
-    CenterText(18, "Nothing was purged: Scores.Ran is as it was");
-    ShowMessage(Failure);
-    return;
+bool ReplaceScoresFile(const std::string& records, std::string& failure) {
+  failure = ClaimScoresFile();
+  if (!failure.empty()) return false;
+  SwapWork work;
+  if (PrepareSwap(work, false)) {
+    FinishSwap(work, records, nullptr);
+  } else {
+    UndoSwap(work);
   }
-  if (!Failure.empty()) ShowMessage(Failure);
-  BuildKeyIndex();
-  CenterText(23, "Press any key to continue...");
-  WaitKeyWithClock();
+  failure = SwapFailure;
+  return work.Swapped;
+}
+
+bool IsStoreFile(dev_t device, ino_t inode) {
+  std::vector<std::string> names = {ScoresFileName, DeletedFileName, FilterFileName, IntentFileName};
+  SwapPlace place;
+  if (FindSwapPlace(place)) names.push_back(place.NewFile);
+  struct stat st;
+  for (const std::string& name : names) {
+    if (stat(name.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) return true;
+  }
+  int fd = ScoresFileDescriptor();
+  return fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }

@@ -1,12 +1,35 @@
 #pragma once
+// The purge of marked golfers and the swap of the records file it is made
+// with. Both draw nothing: the purge screen (PurgeMarkedRecords) shows what
+// they did.
+#include <string>
+
 #include "store/record.h"
 
-// Main-menu choice 6: writes the unmarked golfers to a new "Scores.Ran" and
-// appends the marked ones to "DELETED.seq".
-void PurgeMarkedRecords(GolferRecord& record);
+// The text file that receives one line per purged golfer.
+extern const char* const DeletedFileName;   // "DELETED.seq"
+
+// What PurgeScoresFile did.
+struct PurgeOutcome {
+  bool Counted;         // every golfer was gone through: the counts are set
+  int Checked;          // index positions gone through, 1..Checked
+  int Kept;             // golfers in the new file
+  int Deleted;          // lines for DELETED.seq
+  bool Swapped;         // the new file has taken the place of Scores.Ran
+  std::string Failure;  // "" when all went well; else the first failure
+};
+
+// Writes the unmarked golfers, in key-name order, to a new "Scores.Ran" and
+// appends the marked ones to "DELETED.seq", each exactly once however the
+// program is stopped. Goes through the index positions 1..RecordCount, each
+// golfer decoded into record and CurrentIndexPos set to it, as a lookup by
+// key name would leave them. Unless Swapped, nothing has changed.
+PurgeOutcome PurgeScoresFile(GolferRecord& record);
 
 // Puts records (whole 301-byte records) in the place of "Scores.Ran" by the
 // purge's crash-safe swap: at every instant "Scores.Ran" is the whole old or
 // the whole new file, the lock moves with it, its place, mode and group are
-// kept. false, with the reason in failure, when nothing was changed.
+// kept. false, with the reason in failure, when nothing was changed; true
+// when the new file has the name (failure then says why the change may not
+// yet be durable, or is ""). The index is not rebuilt: LoadKeyIndex does it.
 bool ReplaceScoresFile(const std::string& records, std::string& failure);

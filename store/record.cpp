@@ -1,14 +1,21 @@
 #include "store/record.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "console/forms.h"
 #include "console/platform.h"
+#include "store/filewrite.h"
 #include "store/storefile.h"
 
 const char* const ScoresFileName = "Scores.Ran";
@@ -47,6 +54,94 @@ float GetFloat(const unsigned char* at) {
   PlatformFatal(std::string("Cannot ") + doing + " " + ScoresFileName + ": " + SystemReason(error));
 }
 
+// Opening the name again and again is given up after this many files that
+// were replaced as soon as they were locked.
+constexpr int ClaimAttempts = 50;
+
+// The copy holding the file: the process with a descriptor of it whose
+// description holds the lock (the kernel tells the holder of an open file
+// description lock by no other means), among the processes this user may
+// look at. 0 when none is found.
+pid_t LockHolder(const struct stat& file) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  pid_t holder = 0;
+  while (holder == 0) {
+    struct dirent* p = readdir(proc);
+    if (p == nullptr) break;
+    char* end;
+    long pid = std::strtol(p->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    std::string fds = std::string("/proc/") + p->d_name + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (dir == nullptr) continue;
+    while (struct dirent* f = readdir(dir)) {
+      if (f->d_name[0] == '.') continue;
+      struct stat st;
+      if (stat((fds + "/" + f->d_name).c_str(), &st) != 0 || !SameFile(st, file)) continue;
+      std::ifstream info(std::string("/proc/") + p->d_name + "/fdinfo/" + f->d_name);
+      std::string line;
+      while (std::getline(info, line)) {
+        if (line.compare(0, 5, "lock:") == 0) holder = static_cast<pid_t>(pid);
+      }
+      if (holder != 0) break;
+    }
+    closedir(dir);
+  }
+  closedir(proc);
+  return holder;
+}
+
+// When the process started, from its start in clock ticks after boot; 0
+// when that cannot be read.
+time_t ProcessStart(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = all.rfind(')');   // the name in brackets may hold blanks
+  if (close == std::string::npos) return 0;
+  // The fields after the name, from the state (field 3); starttime is field 22.
+  std::istringstream fields(all.substr(close + 1));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int n = 3; n <= 22 && (fields >> field); ++n) {
+    if (n == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  std::ifstream sys("/proc/stat");
+  std::string key;
+  unsigned long long boot = 0;
+  while (sys >> key) {
+    if (key == "btime") {
+      sys >> boot;
+      break;
+    }
+  }
+  long hz = sysconf(_SC_CLK_TCK);
+  if (ticks == 0 || boot == 0 || hz <= 0) return 0;
+  return static_cast<time_t>(boot + ticks / static_cast<unsigned long long>(hz));
+}
+
+// The refusal when another copy holds the file, with what the system can
+// tell of that copy.
+std::string InUseMessage(int fd) {
+  std::string text = std::string(ScoresFileName) + " is in use by another copy of Parlenza";
+  struct stat file;
+  pid_t holder = fstat(fd, &file) == 0 ? LockHolder(file) : 0;
+  if (holder > 0) {
+    text += " (process " + std::to_string(holder);
+    time_t start = ProcessStart(holder);
+    struct tm then {}, today {};
+    time_t now = time(nullptr);
+    if (start > 0 && localtime_r(&start, &then) != nullptr && localtime_r(&now, &today) != nullptr) {
+      char when[32];
+      bool sameDay = then.tm_year == today.tm_year && then.tm_yday == today.tm_yday;
+      strftime(when, sizeof when, sameDay ? "%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &then);
+      text += std::string(", since ") + when;
+    }
+    text += ")";
+  }
+  return text + ". End that copy first, then start this one again.";
+}
+
 // The file is opened on first use too, so a read or write never goes to a
 // closed descriptor.
 void EnsureOpen() {
@@ -56,6 +151,8 @@ void EnsureOpen() {
 }  // namespace
 
 std::string SystemReason(int error) { return std::strerror(error); }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void EncodeRecord(const GolferRecord& record, unsigned char bytes[RecordSize]) {
   std::memcpy(bytes + OffKeyName, record.KeyName, sizeof record.KeyName);
@@ -121,21 +218,74 @@ void ClearScoreSlots(GolferRecord& record) {
 
 bool ScoresFileIsOpen() { return ScoresFd >= 0; }
 
-void OpenScoresFile() {
-  // Reopened by name each time: after a purge the name points at a new file.
+std::string ClaimScoresFile() {
+  struct stat held, named;
+  if (ScoresFd >= 0 && fstat(ScoresFd, &held) == 0 && stat(ScoresFileName, &named) == 0 && SameFile(held, named)) {
+    return "";
+  }
   CloseScoresFile();
-  int fd;
-  do {
-    fd = open(ScoresFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ScoresFileFailed("open", errno);
-  ScoresFd = fd;
+  for (int attempt = 0; attempt < ClaimAttempts; ++attempt) {
+    // Non-blocking, so that a FIFO in the file's place cannot hang the open
+    // or a read; for a regular file the flag changes nothing.
+    int fd;
+    do {
+      fd = open(ScoresFileName, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(errno);
+    int error = LockWholeFile(fd);
+    if (error != 0) {
+      std::string refusal = error == EAGAIN || error == EACCES
+                                ? InUseMessage(fd)
+                                : std::string("Cannot lock ") + ScoresFileName + ": " + SystemReason(error);
+      close(fd);
+      return refusal;
+    }
+    // A purge in another copy may have put a new file in the place of the
+    // one opened and then let go of the old one: the lock on a file that no
+    // longer has the name guards nothing, so the name is opened again.
+    if (fstat(fd, &held) == 0 && stat(ScoresFileName, &named) == 0 && SameFile(held, named)) {
+      ScoresFd = fd;
+      std::string ignored;   // tried again, and reported, at the next purge
+      FinishCutPurge(ignored);
+      return "";
+    }
+    close(fd);
+  }
+  return std::string("Cannot lock ") + ScoresFileName + ": it was replaced each time it was opened";
+}
+
+void OpenScoresFile() {
+  // Kept while it is still the file at the name; after a purge (here or, had
+  // the lock not kept it out, elsewhere) the name points at a new file.
+  std::string refusal = ClaimScoresFile();
+  if (!refusal.empty()) PlatformFatal(refusal);
 }
 
 void CloseScoresFile() {
   if (ScoresFd < 0) return;
-  close(ScoresFd);
+  close(ScoresFd);   // also lets go of the lock
   ScoresFd = -1;
+}
+
+int ScoresFileDescriptor() { return ScoresFd; }
+
+void AdoptScoresFile(int fd) {
+  CloseScoresFile();
+  ScoresFd = fd;
+}
+
+int LockWholeFile(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;   // to the end, however far the file grows
+  whole.l_pid = 0;
+  int rc;
+  do {
+    rc = fcntl(fd, F_OFD_SETLK, &whole);
+  } while (rc != 0 && errno == EINTR);
+  return rc != 0 ? errno : 0;
 }
 
 long ScoresFileRecordCount() {
@@ -177,21 +327,8 @@ void WriteRecord(int n, const GolferRecord& record) {
   if (n < 1) PlatformFatal(std::string("Cannot write ") + ScoresFileName + ": no record " + std::to_string(n));
   unsigned char bytes[RecordSize];
   EncodeRecord(record, bytes);
-  off_t at = static_cast<off_t>(n - 1) * RecordSize;
-  size_t done = 0;
-  while (done < RecordSize) {
-    ssize_t put = pwrite(ScoresFd, bytes + done, RecordSize - done, at + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ScoresFileFailed("write", errno);
-    }
-    if (put == 0) ScoresFileFailed("write", EIO);
-    done += static_cast<size_t>(put);
-  }
+  int error = FileWriteAll(ScoresFd, bytes, RecordSize, static_cast<off_t>(n - 1) * RecordSize);
   // The user pressed S: the record is on disk before the screen says so.
-  int rc;
-  do {
-    rc = fdatasync(ScoresFd);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) ScoresFileFailed("write", errno);
+  if (error == 0) error = FileSync(ScoresFd, true);
+  if (error != 0) ScoresFileFailed("write", error);
 }

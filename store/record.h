@@ -63,12 +63,14 @@ void SetTotalScores(GolferRecord& record, int count);
 // Sets every score slot to zero; nothing else changes.
 void ClearScoreSlots(GolferRecord& record);
 
-// The records file "Scores.Ran" in the current directory, open from
-// BuildKeyIndex to the end of the program. A failing read or write stops the
-// program with a message naming the file and the reason.
+// The records file "Scores.Ran" in the current directory, claimed at
+// start-up and held to the end of the program. A failing read or write stops
+// the program with a message naming the file and the reason.
 extern const char* const ScoresFileName;
 bool ScoresFileIsOpen();
-void OpenScoresFile();        // creates it empty when missing
+// ClaimScoresFile, stopping the program with its message when refused.
+void OpenScoresFile();
+// Lets go of the file and its lock (main-menu choice 7, the end).
 void CloseScoresFile();
 long ScoresFileRecordCount(); // whole records in the file
 void ReadRecord(int n, GolferRecord& record);
@@ -78,9 +80,12 @@ void WriteRecord(int n, const GolferRecord& record);
 
 // Opens "Scores.Ran" (creating it when missing) and takes the lock that keeps
 // every other running copy of the program off the same file, whatever path
-// or link it is reached by. Returns "" when the lock is held; otherwise the
-// message for the user (which process holds it and since when, when that can
-// be told), with nothing written.
+// or link it is reached by. Returns "" when the lock is held (at once when
+// the file held already is still the one at the name); otherwise the
+// message for the user (which process holds it and since when, when that
+// can be told), with nothing written. The lock is the kernel's and goes with
+// the descriptor: closing it or the end of the process, however it ends,
+// lets go. Also puts right what a purge cut short left behind.
 std::string ClaimScoresFile();
 
 // True when device and inode are those of one of the store's files

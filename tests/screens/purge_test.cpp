@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "screens/screens.h"
 #include "store/purge.h"
 #include "store/storefile.h"
 
@@ -358,8 +359,6 @@ TEST_F(PurgeTest, ACrashAtAnyStepLosesNoGolfer) {
   const std::string kept = Encode(Kept(club));
   ASSERT_GT(kept.size(), std::size_t{1} << 20);
   const std::vector<std::string> marked = MarkedKeys(club);
-  std::vector<std::string> twice = marked;
-  twice.insert(twice.end(), marked.begin(), marked.end());
 
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 100) << "the purge never completed";
@@ -410,9 +409,10 @@ TEST_F(PurgeTest, ACrashAtAnyStepLosesNoGolfer) {
     EXPECT_EQ(ReadFile("Scores.Ran"), kept);
     EXPECT_FALSE(Exists("GolfFILT.DAT"));
     EXPECT_FALSE(Exists("Scores.Bak"));
-    std::vector<std::string> after = DeletedKeys(ReadFile("DELETED.seq"), Earlier.size());
-    // A cut after the lines were written but before the swap leaves them twice.
-    EXPECT_TRUE(after == marked || after == twice) << after.size() << " lines";
+    EXPECT_FALSE(Exists("DELETED.pnd"));
+    // Lines of a purge cut short before its swap came off again; those of
+    // one cut after it stayed: each purged golfer is there exactly once.
+    EXPECT_EQ(DeletedKeys(ReadFile("DELETED.seq"), Earlier.size()), marked);
     if (code == 0) break;
   }
 }

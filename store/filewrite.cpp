@@ -1,0 +1,78 @@
+#include "store/filewrite.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "store/storefile.h"
+
+FileStepHook FileSteps = {0, 0, 0, 0};
+
+int FileStep() {
+  ++FileSteps.Count;
+  if (FileSteps.CutAt > 0 && FileSteps.Count == FileSteps.CutAt) _exit(FileStepCutStatus);
+  if (FileSteps.FailAt > 0 && FileSteps.Count == FileSteps.FailAt) return FileSteps.FailErrno;
+  return 0;
+}
+
+void ResetFileSteps() { FileSteps = {0, 0, 0, 0}; }
+
+namespace {
+
+// Largest single write; a big file goes out in several.
+constexpr std::size_t WriteChunk = std::size_t{1} << 20;
+
+}  // namespace
+
+int FileOpen(const char* path, int flags, mode_t mode, int& fd) {
+  fd = -1;
+  int error = FileStep();
+  if (error != 0) return error;
+  do {
+    fd = open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? errno : 0;
+}
+
+int FileWriteAll(int fd, const void* data, std::size_t size, off_t at, std::size_t* written) {
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    error = FileStep();
+    if (error != 0) break;
+    std::size_t n = size - done < WriteChunk ? size - done : WriteChunk;
+    ssize_t put;
+    do {
+      put = at < 0 ? write(fd, bytes + done, n) : pwrite(fd, bytes + done, n, at + static_cast<off_t>(done));
+    } while (put < 0 && errno == EINTR);
+    if (put <= 0) {
+      error = put == 0 ? EIO : errno;
+      if (error == EWOULDBLOCK) error = EAGAIN;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (written != nullptr) *written = done;
+  return error;
+}
+
+int FileSync(int fd, bool dataOnly) {
+  int error = FileStep();
+  if (error != 0) return error;
+  int rc;
+  do {
+    rc = dataOnly ? fdatasync(fd) : fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc != 0 ? errno : 0;
+}
+
+int FileClose(int& fd) {
+  int error = FileStep();
+  // Closed even when the step fails: the descriptor must not leak. EINTR
+  // from close leaves the descriptor closed on Linux, so it is not retried.
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  fd = -1;
+  return error;
+}
