@@ -107,6 +107,7 @@ bool WriteStandardOutput(const std::string& text) {
 
 int CommandMain(int argc, char** argv, bool& runScreens) {
   runScreens = false;
+  StartDirectory.clear();
   static const option Options[] = {{"data", required_argument, nullptr, 'C'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
@@ -138,5 +139,5 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   if (command == "check") return RunCheck(count, args);
   if (command == "handicaps") return RunHandicaps(count, args);
   if (command == "help") return ShowUsage();
-  return UsageError("unknown command " + command);
+  return UsageError("unknown command '" + command + "'");
 }

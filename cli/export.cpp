@@ -15,6 +15,7 @@
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
 #include "cli/records.h"
+#include "console/forms.h"
 #include "handicap/whs.h"
 #include "store/filewrite.h"
 #include "store/record.h"
@@ -62,14 +63,23 @@ int ReplaceExportFile(const std::string& target, const std::string& text, mode_t
   if (error != 0) return error;
   // The mode of a file written over is kept; the umask does not apply to it.
   if (mode != 0666 && fchmod(fd, mode) != 0) error = errno;
-  doing = "write";
-  if (error == 0) error = FileWriteAll(fd, text.data(), text.size());
-  doing = "sync";
-  if (error == 0) error = FileSync(fd);
+  if (error == 0) {
+    doing = "write";
+    error = FileWriteAll(fd, text.data(), text.size());
+  }
+  if (error == 0) {
+    doing = "sync";
+    error = FileSync(fd);
+  }
   const int closed = FileClose(fd);
-  if (error == 0) error = closed;
-  doing = "rename";
-  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0 && closed != 0) {
+    doing = "close";
+    error = closed;
+  }
+  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) {
+    doing = "rename";
+    error = errno;
+  }
   if (error != 0) {
     unlink(temp.c_str());
     return error;
@@ -145,7 +155,8 @@ void AppendExportRow(std::string& out, const GolferRecord& record) {
   out += ',';
   AppendExportText(out, record.FirstName);
   out += ',';
-  AppendExportText(out, record.TotalScores);
+  // The count as a number: without the blank before it.
+  AppendCsvField(out, TrimLeft(CsvText(record.TotalScores, sizeof record.TotalScores)));
   out += ',';
   AppendCsvReal(out, record.Handicap);
   out += ',';
