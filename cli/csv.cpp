@@ -1,7 +1,10 @@
 #include "cli/csv.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "console/cp437.h"
@@ -18,6 +21,36 @@ bool CsvNeedsQuotes(const std::string& text) {
   }
   return false;
 }
+
+// The UTF-8 of one code page 437 byte, at most three bytes.
+struct CsvGlyph {
+  char Bytes[3];
+  unsigned char Size;
+};
+
+char* CsvPutByte(char* p, unsigned char b) {
+  static const auto glyphs = [] {
+    std::array<CsvGlyph, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const std::string utf8 = Utf8Encode(c == 0 ? CsvNulSymbol : Cp437ToUnicode[c]);
+      table[c].Size = static_cast<unsigned char>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), table[c].Bytes);
+    }
+    return table;
+  }();
+  if (b >= 0x20 && b < 0x7F) {
+    *p = static_cast<char>(b);
+    return p + 1;
+  }
+  return std::copy_n(glyphs[b].Bytes, glyphs[b].Size, p);
+}
+
+// The bytes that end an unquoted field (or make it malformed).
+const auto CsvStops = [] {
+  std::array<bool, 256> stops{};
+  stops[','] = stops['\n'] = stops['\r'] = stops['"'] = true;
+  return stops;
+}();
 
 bool CsvLineEndAt(const std::string& t, std::size_t i) {
   return t[i] == '\n' || (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n');
@@ -56,18 +89,67 @@ void AppendCsvField(std::string& out, const std::string& text) {
   out += '"';
 }
 
+char* PutCsvReal(char* p, float value) {
+  if (std::isnan(value)) return std::copy_n("nan", 3, p);
+  if (std::isinf(value)) return value < 0 ? std::copy_n("-inf", 4, p) : std::copy_n("inf", 3, p);
+  // Most ratings, slopes and handicaps typed are whole or have one decimal.
+  // Where the float spacing is below a tenth, a one-decimal text that reads
+  // back to the value is the only one of its length and the shortest:
+  // what std::to_chars would write, without its general search.
+  const float magnitude = std::fabs(value);
+  if (magnitude >= 0.1f && magnitude < 100000.0f) {
+    // The nearest number of tenths (below 10^6: the conversion is defined).
+    const int tenths = static_cast<int>(static_cast<double>(magnitude) * 10.0 + 0.5);
+    // Both exact in single, so the quotient is the correctly rounded n / 10.
+    if (static_cast<float>(tenths) / 10.0f == magnitude) {
+      if (std::signbit(value)) *p++ = '-';
+      p = std::to_chars(p, p + 8, tenths / 10).ptr;
+      if (tenths % 10 != 0) {
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + tenths % 10);
+      }
+      return p;
+    }
+  }
+  return std::to_chars(p, p + CsvRealRoom, value).ptr;
+}
+
 void AppendCsvReal(std::string& out, float value) {
-  if (std::isnan(value)) {
-    out += "nan";
-    return;
+  char buf[CsvRealRoom];
+  out.append(buf, PutCsvReal(buf, value));
+}
+
+std::errc ReadCsvReal(const char* first, const char* last, float& value) {
+  if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
+  // A plain decimal of at most seven digits: the digits and the power of ten
+  // are exact in single, so the quotient is the correctly rounded value, the
+  // one std::from_chars finds.
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  p += negative;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  int32_t number = 0;
+  for (; p < last && digits <= 7; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      number = number * 10 + (*p - '0');
+      ++digits;
+      decimals += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
   }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return;
+  if (p == last && digits >= 1 && digits <= 7) {
+    static const float powers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const float magnitude = static_cast<float>(number) / powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return std::errc();
   }
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, result.ptr);
+  const auto result = std::from_chars(first, last, value);
+  if (result.ec == std::errc() && result.ptr != last) return std::errc::invalid_argument;
+  return result.ec;
 }
 
 std::string TenthsText(int tenths) {
@@ -83,15 +165,28 @@ std::string CsvText(const char* field, std::size_t width) {
   while (width > 0 && field[width - 1] == ' ') --width;
   std::string out;
   out.reserve(width);
+  char buf[4];
   for (std::size_t i = 0; i < width; ++i) {
-    const unsigned char b = static_cast<unsigned char>(field[i]);
-    if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
-    else out += Utf8Encode(b == 0 ? CsvNulSymbol : Cp437ToUnicode[b]);
+    out.append(buf, CsvPutByte(buf, static_cast<unsigned char>(field[i])));
   }
   return out;
 }
 
-bool CsvToCp437(const std::string& utf8, std::string& bytes, std::string& reason) {
+char* PutCsvText(char* p, const char* field, std::size_t width) {
+  while (width > 0 && field[width - 1] == ' ') --width;
+  // Control bytes become glyphs, so only a comma or a quote asks for quotes.
+  bool quoted = false;
+  for (std::size_t i = 0; i < width; ++i) quoted = quoted || field[i] == ',' || field[i] == '"';
+  if (quoted) *p++ = '"';
+  for (std::size_t i = 0; i < width; ++i) {
+    if (field[i] == '"') *p++ = '"';
+    p = CsvPutByte(p, static_cast<unsigned char>(field[i]));
+  }
+  if (quoted) *p++ = '"';
+  return p;
+}
+
+bool CsvToCp437(std::string_view utf8, std::string& bytes, std::string& reason) {
   bytes.clear();
   std::size_t i = 0;
   while (i < utf8.size()) {
@@ -124,71 +219,82 @@ bool CsvToCp437(const std::string& utf8, std::string& bytes, std::string& reason
 
 void StartCsv(CsvReader& reader, const std::string& text) {
   reader.Text = &text;
+  reader.Unquoted.clear();
   reader.Pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   reader.Line = 1;
 }
 
-CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string>& fields, int& line,
+CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int& line,
                   std::string& problem, int& problemField) {
   const std::string& t = *reader.Text;
+  const char* const text = t.data();
   const std::size_t n = t.size();
   while (reader.Pos < n && CsvLineEndAt(t, reader.Pos)) CsvPassLineEnd(reader);
+  fields.clear();
+  reader.Unquoted.clear();
   if (reader.Pos >= n) return CsvRow::End;
   line = reader.Line;
-  std::size_t count = 0;
+  const auto bad = [&](const char* why) {
+    problem = why;
+    problemField = static_cast<int>(fields.size());
+    CsvSkipLine(reader);
+    return CsvRow::Bad;
+  };
   for (;;) {
-    if (count == fields.size()) fields.emplace_back();
-    std::string& field = fields[count++];
-    field.clear();
-    if (t[reader.Pos] == '"') {
-      ++reader.Pos;
-      for (;;) {
-        std::size_t quote = t.find('"', reader.Pos);
-        if (quote == std::string::npos) {
-          problem = "a quoted field is not closed";
-          problemField = static_cast<int>(count - 1);
-          reader.Pos = n;
-          fields.resize(count);
-          return CsvRow::Bad;
-        }
-        for (std::size_t i = reader.Pos; i < quote; ++i) reader.Line += t[i] == '\n';
-        field.append(t, reader.Pos, quote - reader.Pos);
-        reader.Pos = quote + 1;
-        if (reader.Pos < n && t[reader.Pos] == '"') {
-          field += '"';
-          ++reader.Pos;
-          continue;
-        }
-        break;
-      }
-      if (reader.Pos < n && t[reader.Pos] != ',' && !CsvLineEndAt(t, reader.Pos)) {
-        problem = "text after the closing quote";
-        problemField = static_cast<int>(count - 1);
-        CsvSkipLine(reader);
-        fields.resize(count);
+    std::size_t at = reader.Pos;
+    if (at < n && text[at] == '"') {
+      ++at;
+      std::size_t quote = t.find('"', at);
+      if (quote == std::string::npos) {
+        problem = "a quoted field is not closed";
+        problemField = static_cast<int>(fields.size());
+        reader.Pos = n;
         return CsvRow::Bad;
+      }
+      if (quote + 1 < n && text[quote + 1] == '"') {
+        // Doubled quotes: the field is put together in the reader's store.
+        std::string& joined = reader.Unquoted.emplace_back();
+        for (;;) {
+          joined.append(text + at, quote - at);
+          at = quote + 1;
+          if (at < n && text[at] == '"') {
+            joined += '"';
+            quote = t.find('"', ++at);
+            if (quote == std::string::npos) {
+              problem = "a quoted field is not closed";
+              problemField = static_cast<int>(fields.size());
+              reader.Pos = n;
+              return CsvRow::Bad;
+            }
+            continue;
+          }
+          break;
+        }
+        fields.emplace_back(joined);
+      } else {
+        fields.emplace_back(text + at, quote - at);
+        at = quote + 1;
+      }
+      for (std::size_t i = reader.Pos; i < at; ++i) reader.Line += text[i] == '\n';
+      reader.Pos = at;
+      if (at < n && text[at] != ',' && !CsvLineEndAt(t, at)) {
+        fields.pop_back();
+        return bad("text after the closing quote");
       }
     } else {
-      std::size_t end = reader.Pos;
-      while (end < n && t[end] != ',' && t[end] != '\n' && t[end] != '\r' && t[end] != '"') ++end;
-      if (end < n && (t[end] == '"' || (t[end] == '\r' && !CsvLineEndAt(t, end)))) {
-        problem = t[end] == '"' ? "a quote in a field that is not in quotes"
-                                : "a carriage return without a line feed";
-        problemField = static_cast<int>(count - 1);
-        CsvSkipLine(reader);
-        fields.resize(count);
-        return CsvRow::Bad;
-      }
-      field.assign(t, reader.Pos, end - reader.Pos);
+      std::size_t end = at;
+      while (end < n && !CsvStops[static_cast<unsigned char>(text[end])]) ++end;
+      if (end < n && text[end] == '"') return bad("a quote in a field that is not in quotes");
+      if (end < n && text[end] == '\r' && !CsvLineEndAt(t, end)) return bad("a carriage return without a line feed");
+      fields.emplace_back(text + at, end - at);
       reader.Pos = end;
     }
     if (reader.Pos >= n) break;
-    if (t[reader.Pos] == ',') {
+    if (text[reader.Pos] == ',') {
       ++reader.Pos;
       if (reader.Pos >= n || CsvLineEndAt(t, reader.Pos)) {
         // A comma before the line end leaves one more, empty, field.
-        if (count == fields.size()) fields.emplace_back();
-        fields[count++].clear();
+        fields.emplace_back();
         if (reader.Pos < n) CsvPassLineEnd(reader);
         break;
       }
@@ -197,6 +303,5 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string>& fields, int& line
     CsvPassLineEnd(reader);
     break;
   }
-  fields.resize(count);
   return CsvRow::Row;
 }

@@ -3,7 +3,10 @@
 // quoted when it holds a comma, a quote or a line break, quotes doubled,
 // lines ended by carriage return and line feed; the text is UTF-8.
 #include <cstddef>
+#include <system_error>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr const char* CsvLineEnd = "\r\n";
@@ -11,8 +14,18 @@ constexpr const char* CsvLineEnd = "\r\n";
 // Appends text (UTF-8) as one field, quoted only when it must be.
 void AppendCsvField(std::string& out, const std::string& text);
 // Appends the shortest decimal that reads back to the same single-precision
-// bits (std::to_chars); NaN as "nan", the infinities as "inf" and "-inf".
+// bits (what std::to_chars writes); NaN as "nan", the infinities as "inf"
+// and "-inf".
 void AppendCsvReal(std::string& out, float value);
+
+// The same two for a writer that makes room itself: each puts its text at p
+// and returns the end of it.
+constexpr std::size_t CsvRealRoom = 16;
+char* PutCsvReal(char* p, float value);
+// A code page 437 text field as one field (CsvText below, quoted when it
+// must be); it takes at most CsvTextRoom(width) bytes.
+constexpr std::size_t CsvTextRoom(std::size_t width) { return 3 * width + 2; }
+char* PutCsvText(char* p, const char* field, std::size_t width);
 // A value held in tenths, with one decimal: 123 is "12.3", -5 is "-0.5".
 std::string TenthsText(int tenths);
 
@@ -22,7 +35,12 @@ std::string TenthsText(int tenths);
 std::string CsvText(const char* field, std::size_t width);
 // The reverse: false, with the reason, for text that is not UTF-8 or holds a
 // character code page 437 does not have.
-bool CsvToCp437(const std::string& utf8, std::string& bytes, std::string& reason);
+bool CsvToCp437(std::string_view utf8, std::string& bytes, std::string& reason);
+
+// Reads all of [first, last) as a single-precision number as std::from_chars
+// does (the nearest single; nan, inf, exponents), a leading '+' allowed.
+// std::errc() on success, else invalid_argument or result_out_of_range.
+std::errc ReadCsvReal(const char* first, const char* last, float& value);
 
 // Reading, row by row. A UTF-8 byte order mark at the start is skipped; a
 // line may end with CR LF or LF alone; a quoted field may hold line breaks;
@@ -31,12 +49,14 @@ struct CsvReader {
   const std::string* Text;
   std::size_t Pos;
   int Line;        // the line Pos is on, from 1
+  std::deque<std::string> Unquoted;  // this row's fields that held doubled quotes
 };
 void StartCsv(CsvReader& reader, const std::string& text);
 
 enum class CsvRow { Row, End, Bad };
-// Reads the next row into fields; line is the line the row starts on. Bad:
-// the row is malformed; problem says why, problemField (from 0) is the field
-// it is in, and the reader has gone on to the next line.
-CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string>& fields, int& line,
+// Reads the next row into fields, views of the text (or of the reader's
+// store) that last until the next call; line is the line the row starts on.
+// Bad: the row is malformed; problem says why, problemField (from 0) is the
+// field it is in, and the reader has gone on to the next line.
+CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int& line,
                   std::string& problem, int& problemField);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -15,23 +16,12 @@
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
 #include "cli/records.h"
-#include "console/forms.h"
 #include "handicap/whs.h"
 #include "store/filewrite.h"
 #include "store/record.h"
 #include "store/storefile.h"
 
 namespace {
-
-void AppendExportWhole(std::string& out, int value) {
-  char buf[16];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, result.ptr);
-}
-
-template <std::size_t N> void AppendExportText(std::string& out, const char (&field)[N]) {
-  AppendCsvField(out, CsvText(field, N));
-}
 
 // Where a file is written in the end: the target of a symbolic link, so the
 // link stays a link.
@@ -147,36 +137,49 @@ std::string ExportHeader() {
 }
 
 void AppendExportRow(std::string& out, const GolferRecord& record) {
-  AppendExportText(out, record.KeyName);
-  out += ',';
-  AppendExportText(out, record.StartDate);
-  out += ',';
-  AppendExportText(out, record.LastName);
-  out += ',';
-  AppendExportText(out, record.FirstName);
-  out += ',';
+  // Built in a buffer of the longest a line can be, then appended at once.
+  char line[4 * CsvTextRoom(sizeof record.KeyName) + 2 * CsvRealRoom + 16 + SlotCount * (2 * 8 + 2 * CsvRealRoom)];
+  char* p = PutCsvText(line, record.KeyName, sizeof record.KeyName);
+  *p++ = ',';
+  p = PutCsvText(p, record.StartDate, sizeof record.StartDate);
+  *p++ = ',';
+  p = PutCsvText(p, record.LastName, sizeof record.LastName);
+  *p++ = ',';
+  p = PutCsvText(p, record.FirstName, sizeof record.FirstName);
+  *p++ = ',';
   // The count as a number: without the blank before it.
-  AppendCsvField(out, TrimLeft(CsvText(record.TotalScores, sizeof record.TotalScores)));
-  out += ',';
-  AppendCsvReal(out, record.Handicap);
-  out += ',';
+  const char* count = record.TotalScores;
+  std::size_t countWidth = sizeof record.TotalScores;
+  while (countWidth > 0 && *count == ' ') {
+    ++count;
+    --countWidth;
+  }
+  p = PutCsvText(p, count, countWidth);
+  *p++ = ',';
+  p = PutCsvReal(p, record.Handicap);
+  *p++ = ',';
   // Anything but "*" counts as unmarked, a zero byte included.
-  if (record.Mark == '*') out += '*';
-  out += ',';
+  if (record.Mark == '*') *p++ = '*';
+  *p++ = ',';
   int tenths;
-  if (WhsHandicapIndex(record, tenths)) out += TenthsText(tenths);
+  if (WhsHandicapIndex(record, tenths)) {
+    const std::string index = TenthsText(tenths);
+    p = std::copy(index.begin(), index.end(), p);
+  }
   for (int k = 1; k <= SlotCount; ++k) {
     const ScoreSlot& slot = record.Slot[k];
-    out += ',';
-    AppendExportWhole(out, slot.ScoreDate);
-    out += ',';
-    AppendExportWhole(out, slot.Score);
-    out += ',';
-    AppendCsvReal(out, slot.CourseRating);
-    out += ',';
-    AppendCsvReal(out, slot.SlopeRating);
+    *p++ = ',';
+    p = std::to_chars(p, p + 8, slot.ScoreDate).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, p + 8, slot.Score).ptr;
+    *p++ = ',';
+    p = PutCsvReal(p, slot.CourseRating);
+    *p++ = ',';
+    p = PutCsvReal(p, slot.SlopeRating);
   }
-  out += CsvLineEnd;
+  *p++ = '\r';
+  *p++ = '\n';
+  out.append(line, p);
 }
 
 int RunExport(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,14 +53,14 @@ struct ImportRun {
 };
 
 // -1 when the name is none of the export's.
-int ImportCode(const std::string& name) {
+int ImportCode(std::string_view name) {
   for (int f = 0; f < FixedColumnCount; ++f) {
     if (name == FixedColumnNames[f]) return f;
   }
   for (int part = 0; part < SlotColumnCount; ++part) {
     const std::size_t len = std::strlen(SlotColumnNames[part]);
     if (name.compare(0, len, SlotColumnNames[part]) != 0) continue;
-    const std::string digits = name.substr(len);
+    const std::string_view digits = name.substr(len);
     int k = 0;
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), k);
     if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || digits[0] == '0' ||
@@ -83,7 +84,7 @@ void AddProblem(ImportRun& run, int line, int column, const std::string& reason)
 }
 
 bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   int line = 1;
   std::string problem;
   int problemField = 0;
@@ -96,7 +97,7 @@ bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
     AddProblem(run, line, problemField, problem);
     return false;
   }
-  run.Header = fields;
+  run.Header.assign(fields.begin(), fields.end());
   std::fill(std::begin(run.ColumnOf), std::end(run.ColumnOf), -1);
   bool good = true;
   for (std::size_t c = 0; c < fields.size(); ++c) {
@@ -120,7 +121,7 @@ bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
 }
 
 // The field without blanks around it, as numbers are read.
-std::pair<const char*, const char*> ImportNumberText(const std::string& field) {
+std::pair<const char*, const char*> ImportNumberText(std::string_view field) {
   const char* first = field.data();
   const char* last = first + field.size();
   while (first < last && *first == ' ') ++first;
@@ -128,7 +129,7 @@ std::pair<const char*, const char*> ImportNumberText(const std::string& field) {
   return {first, last};
 }
 
-bool ImportWhole(const std::string& field, int16_t& value, std::string& reason) {
+bool ImportWhole(std::string_view field, int16_t& value, std::string& reason) {
   auto [first, last] = ImportNumberText(field);
   value = 0;
   if (first == last) return true;
@@ -136,29 +137,28 @@ bool ImportWhole(const std::string& field, int16_t& value, std::string& reason) 
   long number = 0;
   const auto result = std::from_chars(first, last, number);
   if (result.ec == std::errc::invalid_argument || result.ptr != last) {
-    reason = "\"" + field + "\" is not a whole number";
+    reason = "\"" + std::string(field) + "\" is not a whole number";
     return false;
   }
   if (result.ec == std::errc::result_out_of_range || number < -32768 || number > 32767) {
-    reason = field + " is outside the range -32768 to 32767";
+    reason = std::string(field) + " is outside the range -32768 to 32767";
     return false;
   }
   value = static_cast<int16_t>(number);
   return true;
 }
 
-bool ImportReal(const std::string& field, float& value, std::string& reason) {
+bool ImportReal(std::string_view field, float& value, std::string& reason) {
   auto [first, last] = ImportNumberText(field);
   value = 0.0f;
   if (first == last) return true;
-  if (*first == '+') ++first;
-  const auto result = std::from_chars(first, last, value);
-  if (result.ec == std::errc::invalid_argument || result.ptr != last) {
-    reason = "\"" + field + "\" is not a number";
+  const std::errc result = ReadCsvReal(first, last, value);
+  if (result == std::errc::invalid_argument) {
+    reason = "\"" + std::string(field) + "\" is not a number";
     return false;
   }
-  if (result.ec == std::errc::result_out_of_range) {
-    reason = field + " is outside the single-precision range";
+  if (result == std::errc::result_out_of_range) {
+    reason = std::string(field) + " is outside the single-precision range";
     return false;
   }
   return true;
@@ -166,7 +166,7 @@ bool ImportReal(const std::string& field, float& value, std::string& reason) {
 
 // A text field: UTF-8 to code page 437, trailing blanks removed, at most
 // width characters.
-bool ImportText(const std::string& field, std::size_t width, std::string& bytes, std::string& reason) {
+bool ImportText(std::string_view field, std::size_t width, std::string& bytes, std::string& reason) {
   if (!CsvToCp437(field, bytes, reason)) return false;
   bytes = TrimRight(bytes);
   if (bytes.size() > width) {
@@ -178,7 +178,7 @@ bool ImportText(const std::string& field, std::size_t width, std::string& bytes,
 
 // The key name as the screens store and look it up: upper-cased, at most 20
 // characters, not empty, and made of characters a keyboard can type.
-bool ImportKeyName(const std::string& field, std::string& key, std::string& reason) {
+bool ImportKeyName(std::string_view field, std::string& key, std::string& reason) {
   if (!ImportText(field, sizeof GolferRecord{}.KeyName, key, reason)) return false;
   key = UpperCase(key);
   if (key.empty()) {
@@ -195,7 +195,7 @@ bool ImportKeyName(const std::string& field, std::string& key, std::string& reas
 }
 
 // Checks one row and, when it is sound, adds its golfer to run.Golfers.
-void ReadImportRow(ImportRun& run, const std::vector<std::string>& fields, int line,
+void ReadImportRow(ImportRun& run, const std::vector<std::string_view>& fields, int line,
                    std::unordered_map<std::string, int>& keysSeen) {
   if (fields.size() != run.Header.size()) {
     const int column = static_cast<int>(std::min(fields.size(), run.Header.size()));
@@ -246,7 +246,7 @@ void ReadImportRow(ImportRun& run, const std::vector<std::string>& fields, int l
     for (int part = 0; part < SlotColumnCount; ++part) {
       const int column = run.ColumnOf[FixedColumnCount + SlotColumnCount * (k - 1) + part];
       if (column < 0) continue;
-      const std::string& field = fields[static_cast<std::size_t>(column)];
+      const std::string_view field = fields[static_cast<std::size_t>(column)];
       bool good;
       if (part == DatePart) good = ImportWhole(field, slot.ScoreDate, reason);
       else if (part == ScorePart) good = ImportWhole(field, slot.Score, reason);
@@ -288,7 +288,7 @@ void ReadImportRow(ImportRun& run, const std::vector<std::string>& fields, int l
 
 void ReadImportRows(ImportRun& run, CsvReader& reader) {
   std::unordered_map<std::string, int> keysSeen;
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   std::string problem;
   for (;;) {
     int line = 0;

@@ -76,7 +76,7 @@ std::string Cp437ToUtf8(const std::string& bytes) {
   return out;
 }
 
-bool Utf8Next(const std::string& text, std::size_t& i, char32_t& ch) {
+bool Utf8Next(std::string_view text, std::size_t& i, char32_t& ch) {
   const unsigned char c = static_cast<unsigned char>(text[i++]);
   int extra = 0;
   char32_t least = 0;

@@ -62,8 +62,14 @@ TEST(CsvReal, ReadsBackToTheSameBits) {
   std::mt19937 random(12);
   std::vector<uint32_t> bits;
   for (int i = 0; i < 200000; ++i) bits.push_back(random());
-  // Values a secretary types: tenths and halves over the ratings' range.
-  for (int tenths = -2000; tenths <= 2000; ++tenths) bits.push_back(std::bit_cast<uint32_t>(tenths / 10.0f));
+  // Values a secretary types, whole or with one decimal, and their
+  // neighbours: the short path of the writer, to its ends and past them.
+  for (int tenths = -1000010; tenths <= 1000010; tenths += (tenths > -3000 && tenths < 3000) ? 1 : 7) {
+    const float value = static_cast<float>(tenths) / 10.0f;
+    bits.push_back(std::bit_cast<uint32_t>(value));
+    bits.push_back(std::bit_cast<uint32_t>(std::nextafter(value, 1e9f)));
+    bits.push_back(std::bit_cast<uint32_t>(std::nextafter(value, -1e9f)));
+  }
   for (uint32_t b : bits) {
     const float value = std::bit_cast<float>(b);
     if (!std::isfinite(value)) continue;
@@ -75,6 +81,34 @@ TEST(CsvReal, ReadsBackToTheSameBits) {
     float back = 0.0f;
     std::from_chars(out.data(), out.data() + out.size(), back);
     ASSERT_EQ(std::bit_cast<uint32_t>(back), b) << out;
+  }
+}
+
+// The reader of numbers finds what std::from_chars finds, on its short path
+// (plain decimals of up to seven digits) and off it.
+TEST(CsvReal, ReadsWhatFromCharsReads) {
+  std::vector<std::string> texts = {"0", "-0", "+5", "+-5", "", "-", ".", "1.", ".5", "-.5", "007", "1e3",
+                                    "12345678", "1234567", "0.0000001", "9999999", "16777217", "nan", "-inf",
+                                    "infinity", "1.5.2", "1,5", "1e39", "1e-50", "0x10", "- 1", "71.5 "};
+  std::mt19937 random(3);
+  for (int i = 0; i < 300000; ++i) {
+    std::string digits = std::to_string(random() % 100000000);
+    const std::size_t point = random() % (digits.size() + 2);
+    if (point <= digits.size()) digits.insert(point, ".");
+    texts.push_back((random() % 3 == 0 ? "-" : "") + digits);
+  }
+  for (const std::string& text : texts) {
+    float mine = 0.0f, theirs = 0.0f;
+    const std::errc result = ReadCsvReal(text.data(), text.data() + text.size(), mine);
+    const char* first = text.data();
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') ++first;
+    const auto expected = std::from_chars(first, text.data() + text.size(), theirs);
+    const std::errc expectedResult = expected.ec == std::errc() && expected.ptr != text.data() + text.size()
+                                         ? std::errc::invalid_argument : expected.ec;
+    ASSERT_EQ(result, expectedResult) << text;
+    if (result == std::errc() && !std::isnan(theirs)) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(mine), std::bit_cast<uint32_t>(theirs)) << text;
+    }
   }
 }
 
@@ -129,13 +163,13 @@ std::vector<ReadRow> ReadAll(const std::string& text) {
   CsvReader reader;
   StartCsv(reader, text);
   std::vector<ReadRow> rows;
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   for (;;) {
     int line = 0, problemField = 0;
     std::string problem;
     const CsvRow kind = NextCsvRow(reader, fields, line, problem, problemField);
     if (kind == CsvRow::End) break;
-    if (kind == CsvRow::Row) rows.push_back({kind, line, fields});
+    if (kind == CsvRow::Row) rows.push_back({kind, line, std::vector<std::string>(fields.begin(), fields.end())});
     else rows.push_back({kind, line, {problem, std::to_string(problemField)}});
   }
   return rows;
@@ -153,6 +187,10 @@ TEST(CsvReading, RowsFieldsAndLines) {
       {"quotes doubled, commas and breaks inside",
        "\"O\"\"Brien\",\"a, b\",\"two\r\nlines\"\r\nnext\r\n",
        {{CsvRow::Row, 1, {"O\"Brien", "a, b", "two\r\nlines"}}, {CsvRow::Row, 3, {"next"}}}},
+      {"quotes doubled anywhere in a field",
+       "\"a\"\"b\"\"c\",\"\"\"\",\"\",\"x\"\"\"\r\n",
+       {{CsvRow::Row, 1, {"a\"b\"c", "\"", "", "x\""}}}},
+      {"an unclosed quote after a doubled one", "\"a\"\"b\r\n", {{CsvRow::Bad, 1, {"a quoted field is not closed", "0"}}}},
       {"an unclosed quote", "a,\"open\r\nmore\r\n", {{CsvRow::Bad, 1, {"a quoted field is not closed", "1"}}}},
       {"a quote inside an unquoted field, then on",
        "a,b\"c\r\nd\r\n", {{CsvRow::Bad, 1, {"a quote in a field that is not in quotes", "1"}}, {CsvRow::Row, 2, {"d"}}}},
