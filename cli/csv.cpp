@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/cp437.h"
 
@@ -48,7 +49,7 @@ char* CsvPutByte(char* p, unsigned char b) {
 // The bytes that end an unquoted field (or make it malformed).
 const auto CsvStops = [] {
   std::array<bool, 256> stops{};
-  stops[','] = stops['\n'] = stops['\r'] = stops['"'] = true;
+  stops[','] = stops['\n'] = stops['\r'] = stops['"'] = stops['\0'] = true;
   return stops;
 }();
 
@@ -127,25 +128,26 @@ std::errc ReadCsvReal(const char* first, const char* last, float& value) {
   const char* p = first;
   const bool negative = p < last && *p == '-';
   p += negative;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  int32_t number = 0;
-  for (; p < last && digits <= 7; ++p) {
-    if (*p >= '0' && *p <= '9') {
-      number = number * 10 + (*p - '0');
-      ++digits;
-      decimals += point;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
+  if (last - p >= 1 && last - p <= 8) {
+    int digits = 0, decimals = 0;
+    bool point = false, plain = true;
+    int32_t number = 0;
+    for (; p < last; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+      const bool isDigit = digit < 10;
+      const bool isPoint = *p == '.';
+      plain = plain && (isDigit || (isPoint && !point));
+      number = isDigit ? number * 10 + static_cast<int32_t>(digit) : number;
+      digits += isDigit;
+      decimals += isDigit && point;
+      point = point || isPoint;
     }
-  }
-  if (p == last && digits >= 1 && digits <= 7) {
-    static const float powers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    const float magnitude = static_cast<float>(number) / powers[decimals];
-    value = negative ? -magnitude : magnitude;
-    return std::errc();
+    if (plain && digits >= 1 && digits <= 7) {
+      static const float powers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+      const float magnitude = static_cast<float>(number) / powers[decimals];
+      value = negative ? -magnitude : magnitude;
+      return std::errc();
+    }
   }
   const auto result = std::from_chars(first, last, value);
   if (result.ec == std::errc() && result.ptr != last) return std::errc::invalid_argument;
@@ -234,6 +236,37 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
   reader.Unquoted.clear();
   if (reader.Pos >= n) return CsvRow::End;
   line = reader.Line;
+
+  // Most rows hold no quote and no stray carriage return: their fields are
+  // cut at the commas, found without a branch per byte.
+  const char* const row = text + reader.Pos;
+  const char* const newline = static_cast<const char*>(std::memchr(row, '\n', n - reader.Pos));
+  const char* rowEnd = newline != nullptr ? newline : text + n;
+  if (newline != nullptr && rowEnd > row && rowEnd[-1] == '\r') --rowEnd;
+  const std::size_t length = static_cast<std::size_t>(rowEnd - row);
+  if (std::memchr(row, '"', length) == nullptr && std::memchr(row, '\r', length) == nullptr) {
+    if (reader.Commas.size() < length + 1) reader.Commas.resize(length + 1);
+    uint32_t* commas = reader.Commas.data();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      commas[count] = static_cast<uint32_t>(i);
+      count += row[i] == ',';
+    }
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      fields.emplace_back(row + start, commas[k] - start);
+      start = commas[k] + 1;
+    }
+    fields.emplace_back(row + start, length - start);
+    if (newline != nullptr) {
+      reader.Pos = static_cast<std::size_t>(newline - text) + 1;
+      ++reader.Line;
+    } else {
+      reader.Pos = n;
+    }
+    return CsvRow::Row;
+  }
+
   const auto bad = [&](const char* why) {
     problem = why;
     problemField = static_cast<int>(fields.size());
@@ -282,12 +315,19 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
         return bad("text after the closing quote");
       }
     } else {
-      std::size_t end = at;
-      while (end < n && !CsvStops[static_cast<unsigned char>(text[end])]) ++end;
-      if (end < n && text[end] == '"') return bad("a quote in a field that is not in quotes");
-      if (end < n && text[end] == '\r' && !CsvLineEndAt(t, end)) return bad("a carriage return without a line feed");
-      fields.emplace_back(text + at, end - at);
-      reader.Pos = end;
+      // The text ends with a NUL (std::string keeps one past the end), which
+      // stops the scan without a test of the length at every byte.
+      const char* end = text + at;
+      for (;;) {
+        while (!CsvStops[static_cast<unsigned char>(*end)]) ++end;
+        if (*end != '\0' || end == text + n) break;
+        ++end;
+      }
+      const std::size_t stop = static_cast<std::size_t>(end - text);
+      if (stop < n && *end == '"') return bad("a quote in a field that is not in quotes");
+      if (stop < n && *end == '\r' && !CsvLineEndAt(t, stop)) return bad("a carriage return without a line feed");
+      fields.emplace_back(text + at, stop - at);
+      reader.Pos = stop;
     }
     if (reader.Pos >= n) break;
     if (text[reader.Pos] == ',') {

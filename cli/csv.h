@@ -3,6 +3,7 @@
 // quoted when it holds a comma, a quote or a line break, quotes doubled,
 // lines ended by carriage return and line feed; the text is UTF-8.
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 #include <deque>
 #include <string>
@@ -50,6 +51,7 @@ struct CsvReader {
   std::size_t Pos;
   int Line;        // the line Pos is on, from 1
   std::deque<std::string> Unquoted;  // this row's fields that held doubled quotes
+  std::vector<uint32_t> Commas;      // where the commas of a row are
 };
 void StartCsv(CsvReader& reader, const std::string& text);
 

@@ -133,14 +133,24 @@ bool ImportWhole(std::string_view field, int16_t& value, std::string& reason) {
   auto [first, last] = ImportNumberText(field);
   value = 0;
   if (first == last) return true;
-  if (*first == '+') ++first;
+  const bool negative = *first == '-';
+  if (*first == '-' || *first == '+') ++first;
+  while (last - first > 5 && *first == '0') ++first;
+  // Up to five digits, summed without a branch per digit.
+  bool digits = first < last;
   long number = 0;
-  const auto result = std::from_chars(first, last, number);
-  if (result.ec == std::errc::invalid_argument || result.ptr != last) {
+  for (const char* p = first; p < last && p < first + 6; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    digits = digits && digit < 10;
+    number = number * 10 + static_cast<long>(digit);
+  }
+  for (const char* p = first + 6; p < last; ++p) digits = digits && *p >= '0' && *p <= '9';
+  if (!digits) {
     reason = "\"" + std::string(field) + "\" is not a whole number";
     return false;
   }
-  if (result.ec == std::errc::result_out_of_range || number < -32768 || number > 32767) {
+  if (negative) number = -number;
+  if (last - first > 5 || number < -32768 || number > 32767) {
     reason = std::string(field) + " is outside the range -32768 to 32767";
     return false;
   }
