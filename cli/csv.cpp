@@ -67,8 +67,8 @@ void CsvPassLineEnd(CsvReader& reader) {
 void CsvSkipLine(CsvReader& reader) {
   const std::string& t = *reader.Text;
   const std::size_t end = t.find('\n', reader.Pos);
-  if (end == std::string::npos) {
-    reader.Pos = t.size();
+  if (end == std::string::npos || end >= reader.End) {
+    reader.Pos = reader.End;
     return;
   }
   reader.Pos = end + 1;
@@ -221,6 +221,7 @@ bool CsvToCp437(std::string_view utf8, std::string& bytes, std::string& reason) 
 
 void StartCsv(CsvReader& reader, const std::string& text) {
   reader.Text = &text;
+  reader.End = text.size();
   reader.Unquoted.clear();
   reader.Pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   reader.Line = 1;
@@ -230,7 +231,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
                   std::string& problem, int& problemField) {
   const std::string& t = *reader.Text;
   const char* const text = t.data();
-  const std::size_t n = t.size();
+  const std::size_t n = reader.End;
   while (reader.Pos < n && CsvLineEndAt(t, reader.Pos)) CsvPassLineEnd(reader);
   fields.clear();
   reader.Unquoted.clear();
@@ -278,7 +279,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
     if (at < n && text[at] == '"') {
       ++at;
       std::size_t quote = t.find('"', at);
-      if (quote == std::string::npos) {
+      if (quote >= n) {
         problem = "a quoted field is not closed";
         problemField = static_cast<int>(fields.size());
         reader.Pos = n;
@@ -293,7 +294,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
           if (at < n && text[at] == '"') {
             joined += '"';
             quote = t.find('"', ++at);
-            if (quote == std::string::npos) {
+            if (quote >= n) {
               problem = "a quoted field is not closed";
               problemField = static_cast<int>(fields.size());
               reader.Pos = n;
@@ -320,7 +321,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
       const char* end = text + at;
       for (;;) {
         while (!CsvStops[static_cast<unsigned char>(*end)]) ++end;
-        if (*end != '\0' || end == text + n) break;
+        if (*end != '\0' || end >= text + n) break;
         ++end;
       }
       const std::size_t stop = static_cast<std::size_t>(end - text);
@@ -344,4 +345,41 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
     break;
   }
   return CsvRow::Row;
+}
+
+std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count) {
+  const char* const text = reader.Text->data();
+  const std::size_t start = reader.Pos, end = reader.End;
+  std::vector<CsvPiece> pieces;
+  CsvPiece piece = {start, end, reader.Line};
+  std::size_t pos = start;
+  int line = reader.Line;
+  bool quoted = false;
+  // Without a quote in the text every line end is a row end.
+  const bool quotes = std::memchr(text + start, '"', end - start) != nullptr;
+  for (std::size_t k = 1; k < count && pos < end; ++k) {
+    const std::size_t target = start + (end - start) / count * k;
+    if (!quotes) {
+      const std::size_t from = std::max(pos, target);
+      const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', end - from));
+      const std::size_t next = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : end;
+      line += static_cast<int>(std::count(text + pos, text + next, '\n'));
+      pos = next;
+    }
+    // Else on to the first line end past the target that is outside quotes.
+    while (quotes && pos < end) {
+      const char* newline = static_cast<const char*>(std::memchr(text + pos, '\n', end - pos));
+      const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - text) : end;
+      quoted = quoted != ((std::count(text + pos, text + lineEnd, '"') & 1) != 0);
+      pos = newline != nullptr ? lineEnd + 1 : end;
+      line += newline != nullptr;
+      if (!quoted && pos >= target) break;
+    }
+    if (pos >= end) break;
+    piece.To = pos;
+    pieces.push_back(piece);
+    piece = {pos, end, line};
+  }
+  pieces.push_back(piece);
+  return pieces;
 }

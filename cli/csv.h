@@ -49,6 +49,7 @@ std::errc ReadCsvReal(const char* first, const char* last, float& value);
 struct CsvReader {
   const std::string* Text;
   std::size_t Pos;
+  std::size_t End;  // reading stops here
   int Line;        // the line Pos is on, from 1
   std::deque<std::string> Unquoted;  // this row's fields that held doubled quotes
   std::vector<uint32_t> Commas;      // where the commas of a row are
@@ -62,3 +63,11 @@ enum class CsvRow { Row, End, Bad };
 // field it is in, and the reader has gone on to the next line.
 CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int& line,
                   std::string& problem, int& problemField);
+
+// Whole rows of the text from the reader's position on, cut into at most
+// count pieces of about the same size, to be read by readers of their own.
+struct CsvPiece {
+  std::size_t From, To;  // bytes of the text
+  int Line;              // the line From is on
+};
+std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count);

@@ -10,6 +10,9 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/command.h"
@@ -118,6 +121,49 @@ bool WriteExportFile(const std::string& path, const std::string& text) {
   return true;
 }
 
+// The lines of the golfers at positions first..last-1 of order (record
+// numbers), appended to out.
+void FormatExportPart(const ScoresFileContents& contents, const std::vector<int>& order, std::size_t first,
+                      std::size_t last, std::string& out) {
+  // About 420 bytes a golfer with twenty scores.
+  out.reserve(out.size() + (last - first) * 440);
+  for (std::size_t i = first; i < last; ++i) {
+    AppendExportRow(out, contents.Records[static_cast<std::size_t>(order[i] - 1)]);
+  }
+}
+
+// Every golfer's line, in order. A large club's lines are formed in parts
+// side by side (the WHS index of each golfer is the costly part) and joined
+// in order; each part reads only its own records.
+void FormatExportLines(const ScoresFileContents& contents, const std::vector<int>& order, std::string& out) {
+  constexpr std::size_t GolfersPerPart = 2048;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::clamp<std::size_t>(order.size() / GolfersPerPart, 1, std::min<std::size_t>(cores, 8));
+  const auto bound = [&](std::size_t part) { return order.size() * part / parts; };
+  std::vector<std::string> texts(parts);
+  std::vector<std::thread> workers(parts);
+  for (std::size_t part = 1; part < parts; ++part) {
+    try {
+      workers[part] = std::thread(FormatExportPart, std::cref(contents), std::cref(order), bound(part),
+                                  bound(part + 1), std::ref(texts[part]));
+    } catch (const std::system_error&) {
+      // No thread to be had: this part is formed here below.
+    }
+  }
+  FormatExportPart(contents, order, 0, bound(1), out);
+  for (std::size_t part = 1; part < parts; ++part) {
+    if (workers[part].joinable()) workers[part].join();
+    else FormatExportPart(contents, order, bound(part), bound(part + 1), texts[part]);
+  }
+  std::size_t size = out.size();
+  for (const std::string& text : texts) size += text.size();
+  out.reserve(size);
+  for (std::string& text : texts) {
+    out += text;
+    std::string().swap(text);
+  }
+}
+
 }  // namespace
 
 const char* const FixedColumnNames[FixedColumnCount] = {
@@ -212,9 +258,7 @@ int RunExport(int argc, char** argv) {
   }
   const std::vector<int> order = KeyNameOrder(contents);
   std::string csv = ExportHeader();
-  // About 420 bytes a golfer with twenty scores.
-  csv.reserve(csv.size() + order.size() * 440);
-  for (int n : order) AppendExportRow(csv, contents.Records[static_cast<std::size_t>(n - 1)]);
+  FormatExportLines(contents, order, csv);
 
   if (contents.StrayBytes > 0) {
     CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(contents.StrayBytes) +

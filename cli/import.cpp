@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,7 +38,7 @@ namespace {
 constexpr int ImportCodeCount = FixedColumnCount + SlotColumnCount * SlotCount;
 enum ImportFixed { KeyColumn, StartColumn, LastColumn, FirstColumn, TotalColumn, HandicapColumn,
                    MarkColumn, WhsColumn };
-enum ImportPart { DatePart, ScorePart, RatingPart, SlopePart };
+enum ImportSlotPart { DatePart, ScorePart, RatingPart, SlopePart };
 
 struct ImportProblem {
   int Line;
@@ -50,6 +52,16 @@ struct ImportRun {
   std::vector<ImportProblem> Problems;
   std::vector<GolferRecord> Golfers;
   std::vector<int> Lines;            // the line each golfer's row starts on
+};
+
+// The rows of one piece of the file, read apart from the others. A row whose
+// key name is sound is kept, so duplicates are found across the pieces.
+struct ImportPiece {
+  CsvPiece Bytes;
+  std::vector<ImportProblem> Problems;
+  std::vector<GolferRecord> Golfers;
+  std::vector<int> Lines;
+  std::vector<char> Sound;           // no problem in the row but its key's
 };
 
 // -1 when the name is none of the export's.
@@ -72,7 +84,8 @@ int ImportCode(std::string_view name) {
   return -1;
 }
 
-void AddProblem(ImportRun& run, int line, int column, const std::string& reason) {
+void AddProblem(const ImportRun& run, std::vector<ImportProblem>& problems, int line, int column,
+                const std::string& reason) {
   std::string text = run.FileName + ":" + std::to_string(line) + ": ";
   if (column >= 0) {
     const std::string name =
@@ -80,7 +93,7 @@ void AddProblem(ImportRun& run, int line, int column, const std::string& reason)
     text += (name.empty() ? "column " + std::to_string(column + 1)
                           : name + " (column " + std::to_string(column + 1) + ")") + ": ";
   }
-  run.Problems.push_back({line, text + reason});
+  problems.push_back({line, text + reason});
 }
 
 bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
@@ -90,11 +103,11 @@ bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
   int problemField = 0;
   const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
   if (row == CsvRow::End) {
-    AddProblem(run, 1, -1, "no header row (the file is empty)");
+    AddProblem(run, run.Problems, 1, -1, "no header row (the file is empty)");
     return false;
   }
   if (row == CsvRow::Bad) {
-    AddProblem(run, line, problemField, problem);
+    AddProblem(run, run.Problems, line, problemField, problem);
     return false;
   }
   run.Header.assign(fields.begin(), fields.end());
@@ -104,17 +117,17 @@ bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
     const int code = ImportCode(fields[c]);
     const int column = static_cast<int>(c);
     if (code < 0) {
-      AddProblem(run, line, column, "not a column name of the export");
+      AddProblem(run, run.Problems, line, column, "not a column name of the export");
       good = false;
     } else if (run.ColumnOf[code] >= 0) {
-      AddProblem(run, line, column, "also column " + std::to_string(run.ColumnOf[code] + 1));
+      AddProblem(run, run.Problems, line, column, "also column " + std::to_string(run.ColumnOf[code] + 1));
       good = false;
     } else {
       run.ColumnOf[code] = column;
     }
   }
   if (run.ColumnOf[KeyColumn] < 0) {
-    AddProblem(run, line, -1, "the header has no key_name column");
+    AddProblem(run, run.Problems, line, -1, "the header has no key_name column");
     good = false;
   }
   return good;
@@ -204,30 +217,27 @@ bool ImportKeyName(std::string_view field, std::string& key, std::string& reason
   return true;
 }
 
-// Checks one row and, when it is sound, adds its golfer to run.Golfers.
-void ReadImportRow(ImportRun& run, const std::vector<std::string_view>& fields, int line,
-                   std::unordered_map<std::string, int>& keysSeen) {
+// Checks one row; a row whose key name is sound goes into the piece.
+void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<std::string_view>& fields,
+                   int line) {
+  std::vector<ImportProblem>& problems = piece.Problems;
   if (fields.size() != run.Header.size()) {
     const int column = static_cast<int>(std::min(fields.size(), run.Header.size()));
-    AddProblem(run, line, fields.size() < run.Header.size() ? column : -1,
+    AddProblem(run, problems, line, fields.size() < run.Header.size() ? column : -1,
                "the row has " + std::to_string(fields.size()) + " fields, the header " +
                    std::to_string(run.Header.size()));
     return;
   }
-  const std::size_t before = run.Problems.size();
   GolferRecord record;
   std::memset(&record, 0, sizeof record);
   std::string reason;
   std::string bytes;
 
   const int keyColumn = run.ColumnOf[KeyColumn];
-  if (!ImportKeyName(fields[static_cast<std::size_t>(keyColumn)], bytes, reason)) {
-    AddProblem(run, line, keyColumn, reason);
-  } else {
-    const auto [seen, added] = keysSeen.emplace(bytes, line);
-    if (!added) AddProblem(run, line, keyColumn, bytes + " is also on line " + std::to_string(seen->second));
-  }
+  const bool keySound = ImportKeyName(fields[static_cast<std::size_t>(keyColumn)], bytes, reason);
+  if (!keySound) AddProblem(run, problems, line, keyColumn, reason);
   SetField(record.KeyName, bytes);
+  const std::size_t before = problems.size();
 
   struct TextColumn { int Code; char* Field; std::size_t Width; };
   const TextColumn texts[] = {{StartColumn, record.StartDate, sizeof record.StartDate},
@@ -237,7 +247,7 @@ void ReadImportRow(ImportRun& run, const std::vector<std::string_view>& fields, 
     const int column = run.ColumnOf[text.Code];
     bytes.clear();
     if (column >= 0 && !ImportText(fields[static_cast<std::size_t>(column)], text.Width, bytes, reason)) {
-      AddProblem(run, line, column, reason);
+      AddProblem(run, problems, line, column, reason);
     }
     SetField(text.Field, static_cast<int>(text.Width), bytes);
   }
@@ -247,7 +257,7 @@ void ReadImportRow(ImportRun& run, const std::vector<std::string_view>& fields, 
     const auto [first, last] = ImportNumberText(fields[static_cast<std::size_t>(column)]);
     const std::string mark(first, last);
     if (mark == "*") record.Mark = '*';
-    else if (!mark.empty()) AddProblem(run, line, column, "\"" + mark + "\" is not * or empty");
+    else if (!mark.empty()) AddProblem(run, problems, line, column, "\"" + mark + "\" is not * or empty");
   }
 
   int lastFilled = 0;
@@ -262,7 +272,7 @@ void ReadImportRow(ImportRun& run, const std::vector<std::string_view>& fields, 
       else if (part == ScorePart) good = ImportWhole(field, slot.Score, reason);
       else if (part == RatingPart) good = ImportReal(field, slot.CourseRating, reason);
       else good = ImportReal(field, slot.SlopeRating, reason);
-      if (!good) AddProblem(run, line, column, reason);
+      if (!good) AddProblem(run, problems, line, column, reason);
     }
     // A slot holds a score unless all its bytes are zero.
     if (slot.ScoreDate != 0 || slot.Score != 0 || std::bit_cast<uint32_t>(slot.CourseRating) != 0 ||
@@ -278,26 +288,30 @@ void ReadImportRow(ImportRun& run, const std::vector<std::string_view>& fields, 
       int given = -1;
       const auto result = std::from_chars(first, last, given);
       if (result.ec != std::errc() || result.ptr != last || given < 0 || given > 999) {
-        AddProblem(run, line, column, "\"" + std::string(first, last) + "\" is not a whole number from 0 to 999");
+        AddProblem(run, problems, line, column,
+                   "\"" + std::string(first, last) + "\" is not a whole number from 0 to 999");
       }
       count = given;
     }
   }
-  if (run.Problems.size() != before) return;
-
-  // The handicap as the screens form it: from the work arrays, with the
-  // count of scores in TotalScores; the count is then kept as given, as
-  // adding scores keeps a count past 20.
-  LoadWorkArrays(record);
+  if (!keySound) return;
   SetTotalScores(record, count);
-  FormHandicap(record);
-  SetTotalScores(record, count);
-  run.Golfers.push_back(record);
-  run.Lines.push_back(line);
+  piece.Golfers.push_back(record);
+  piece.Lines.push_back(line);
+  piece.Sound.push_back(problems.size() == before);
 }
 
-void ReadImportRows(ImportRun& run, CsvReader& reader) {
-  std::unordered_map<std::string, int> keysSeen;
+void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece& piece) {
+  // About 420 bytes a golfer with twenty scores.
+  const std::size_t expected = (piece.Bytes.To - piece.Bytes.From) / 400 + 1;
+  piece.Golfers.reserve(expected);
+  piece.Lines.reserve(expected);
+  piece.Sound.reserve(expected);
+  CsvReader reader;
+  StartCsv(reader, text);
+  reader.Pos = piece.Bytes.From;
+  reader.End = piece.Bytes.To;
+  reader.Line = piece.Bytes.Line;
   std::vector<std::string_view> fields;
   std::string problem;
   for (;;) {
@@ -305,8 +319,58 @@ void ReadImportRows(ImportRun& run, CsvReader& reader) {
     int problemField = 0;
     const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
     if (row == CsvRow::End) break;
-    if (row == CsvRow::Bad) AddProblem(run, line, problemField, problem);
-    else ReadImportRow(run, fields, line, keysSeen);
+    if (row == CsvRow::Bad) AddProblem(run, piece.Problems, line, problemField, problem);
+    else ReadImportRow(run, piece, fields, line);
+  }
+}
+
+// The rows after the header. A large file is read in pieces side by side;
+// the pieces are then taken in order for the key names found twice.
+void ReadImportRows(ImportRun& run, const CsvReader& reader) {
+  constexpr std::size_t BytesPerPiece = std::size_t{1} << 20;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t wanted =
+      std::clamp<std::size_t>((reader.End - reader.Pos) / BytesPerPiece, 1, std::min<std::size_t>(cores, 8));
+  const std::vector<CsvPiece> bytes = SplitCsvRows(reader, wanted);
+  std::vector<ImportPiece> pieces(bytes.size());
+  std::vector<std::thread> workers(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].Bytes = bytes[i];
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    try {
+      workers[i] = std::thread(ReadImportPiece, std::cref(run), std::cref(*reader.Text), std::ref(pieces[i]));
+    } catch (const std::system_error&) {
+      // No thread to be had: this piece is read here below.
+    }
+  }
+  ReadImportPiece(run, *reader.Text, pieces[0]);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    if (workers[i].joinable()) workers[i].join();
+    else ReadImportPiece(run, *reader.Text, pieces[i]);
+  }
+
+  // The key names are looked at in the pieces' records, which stay until the
+  // end of this.
+  std::size_t golfers = 0;
+  for (const ImportPiece& piece : pieces) golfers += piece.Golfers.size();
+  std::unordered_map<std::string_view, int> keysSeen(golfers);
+  run.Golfers.reserve(golfers);
+  run.Lines.reserve(golfers);
+  for (ImportPiece& piece : pieces) {
+    run.Problems.insert(run.Problems.end(), piece.Problems.begin(), piece.Problems.end());
+    for (std::size_t i = 0; i < piece.Golfers.size(); ++i) {
+      const GolferRecord& record = piece.Golfers[i];
+      std::string_view key(record.KeyName, sizeof record.KeyName);
+      key = key.substr(0, key.find_last_not_of(' ') + 1);
+      const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
+      if (!added) {
+        AddProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
+                   std::string(key) + " is also on line " + std::to_string(seen->second));
+        continue;
+      }
+      if (!piece.Sound[i]) continue;
+      run.Golfers.push_back(record);
+      run.Lines.push_back(piece.Lines[i]);
+    }
   }
 }
 
@@ -325,12 +389,12 @@ void CheckStoredKeys(ImportRun& run) {
   for (std::size_t i = 0; i < run.Golfers.size(); ++i) {
     const std::string key = FieldTrimmed(run.Golfers[i].KeyName);
     if (KeyNameStored(key)) {
-      AddProblem(run, run.Lines[i], run.ColumnOf[KeyColumn], key + " is already in " + ScoresFileName);
+      AddProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn], key + " is already in " + ScoresFileName);
     }
   }
   const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Golfers.size());
   if (total > KeyIndexCapacity) {
-    AddProblem(run, 1, -1,
+    AddProblem(run, run.Problems, 1, -1,
                std::to_string(run.Golfers.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
                    ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
                    " a record number can name");
@@ -354,8 +418,21 @@ int ReportImportProblems(ImportRun& run) {
   return 1;
 }
 
+// The handicap as the screens form it: from the work arrays, with the count
+// of scores in TotalScores; the count is then kept as given, as adding scores
+// keeps a count past 20.
+void FormImportedHandicaps(ImportRun& run) {
+  for (GolferRecord& record : run.Golfers) {
+    const int count = TotalScoresValue(record);
+    LoadWorkArrays(record);
+    FormHandicap(record);
+    SetTotalScores(record, count);
+  }
+}
+
 // Appends the golfers as records RecordCount + 1 ... by the purge's swap.
-int WriteImportedGolfers(const ImportRun& run) {
+int WriteImportedGolfers(ImportRun& run) {
+  FormImportedHandicaps(run);
   std::string records(static_cast<std::size_t>(RecordCount + static_cast<long>(run.Golfers.size())) * RecordSize,
                       '\0');
   unsigned char* bytes = reinterpret_cast<unsigned char*>(records.data());

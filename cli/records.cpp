@@ -29,19 +29,23 @@ bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure) {
     failure = std::string("Cannot read ") + path + ": " + problem;
     return false;
   }
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
+  // Read straight into place: the size known, then whatever more there is.
+  std::size_t have = 0;
+  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
   for (;;) {
-    ssize_t got = read(fd, buf, sizeof buf);
+    if (have == bytes.size()) bytes.resize(2 * bytes.size());
+    ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       failure = std::string("Cannot read ") + path + ": " + std::strerror(errno);
       close(fd);
+      bytes.clear();
       return false;
     }
     if (got == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(got));
+    have += static_cast<std::size_t>(got);
   }
+  bytes.resize(have);
   close(fd);
   return true;
 }
