@@ -58,6 +58,7 @@ struct ImportRun {
 // key name is sound is kept, so duplicates are found across the pieces.
 struct ImportPiece {
   CsvPiece Bytes;
+  bool Malformed;                    // a row that is not CSV: the cuts may be wrong
   std::vector<ImportProblem> Problems;
   std::vector<GolferRecord> Golfers;
   std::vector<int> Lines;
@@ -319,8 +320,12 @@ void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece&
     int problemField = 0;
     const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
     if (row == CsvRow::End) break;
-    if (row == CsvRow::Bad) AddProblem(run, piece.Problems, line, problemField, problem);
-    else ReadImportRow(run, piece, fields, line);
+    if (row == CsvRow::Bad) {
+      piece.Malformed = true;
+      AddProblem(run, piece.Problems, line, problemField, problem);
+    } else {
+      ReadImportRow(run, piece, fields, line);
+    }
   }
 }
 
@@ -343,9 +348,19 @@ void ReadImportRows(ImportRun& run, const CsvReader& reader) {
     }
   }
   ReadImportPiece(run, *reader.Text, pieces[0]);
+  bool malformed = pieces[0].Malformed;
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (workers[i].joinable()) workers[i].join();
     else ReadImportPiece(run, *reader.Text, pieces[i]);
+    malformed = malformed || pieces[i].Malformed;
+  }
+  // The cuts fall on row ends in a file that is CSV throughout (a line end
+  // after an even number of quotes). Where a row is not, the reader goes on
+  // at its next line end, which a cut need not match: read it in one go.
+  if (malformed && pieces.size() > 1) {
+    pieces.assign(1, ImportPiece{});
+    pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
+    ReadImportPiece(run, *reader.Text, pieces[0]);
   }
 
   // The key names are looked at in the pieces' records, which stay until the

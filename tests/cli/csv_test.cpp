@@ -208,4 +208,65 @@ TEST(CsvReading, RowsFieldsAndLines) {
   }
 }
 
+// Rows read piece by piece are the rows read in one go, with the same line
+// numbers, wherever quoted line breaks fall. (A malformed row can put the
+// cut elsewhere: the importer then reads the file in one go.)
+TEST(CsvReading, PiecesHoldWholeRows) {
+  std::string text = "key,name\r\n";
+  for (int i = 0; i < 400; ++i) {
+    text += "K" + std::to_string(i) + ",";
+    if (i % 7 == 0) text += "\"two\r\nlines, \"\"quoted\"\"\"";
+    else if (i % 31 == 0) text += "\"a, b\"";
+    else text += "plain";
+    text += i % 5 == 0 ? "\n\n" : "\r\n";
+  }
+  const auto readAll = [](CsvReader& reader) {
+    std::vector<ReadRow> rows;
+    std::vector<std::string_view> fields;
+    for (;;) {
+      int line = 0, problemField = 0;
+      std::string problem;
+      const CsvRow kind = NextCsvRow(reader, fields, line, problem, problemField);
+      if (kind == CsvRow::End) break;
+      rows.push_back({kind, line, kind == CsvRow::Row ? std::vector<std::string>(fields.begin(), fields.end())
+                                                      : std::vector<std::string>{problem}});
+    }
+    return rows;
+  };
+  CsvReader whole;
+  StartCsv(whole, text);
+  std::vector<std::string_view> header;
+  int line = 0, problemField = 0;
+  std::string problem;
+  ASSERT_EQ(NextCsvRow(whole, header, line, problem, problemField), CsvRow::Row);
+  const CsvReader afterHeader = whole;
+  const std::vector<ReadRow> expected = readAll(whole);
+  ASSERT_EQ(expected.size(), 400u);
+  for (std::size_t count : {1u, 2u, 3u, 8u, 50u}) {
+    const std::vector<CsvPiece> pieces = SplitCsvRows(afterHeader, count);
+    EXPECT_LE(pieces.size(), count);
+    if (count > 1) {
+      EXPECT_GT(pieces.size(), 1u);
+    }
+    std::vector<ReadRow> rows;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      if (p > 0) {
+        EXPECT_EQ(pieces[p].From, pieces[p - 1].To);
+      }
+      CsvReader reader;
+      StartCsv(reader, text);
+      reader.Pos = pieces[p].From;
+      reader.End = pieces[p].To;
+      reader.Line = pieces[p].Line;
+      for (const ReadRow& row : readAll(reader)) rows.push_back(row);
+    }
+    EXPECT_EQ(pieces.back().To, text.size());
+    ASSERT_EQ(rows.size(), expected.size()) << count;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].Line, expected[i].Line) << count << " row " << i;
+      EXPECT_EQ(rows[i].Fields, expected[i].Fields) << count << " row " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -101,6 +101,68 @@ TEST_F(ImportTest, EveryProblemOfTheFileIsShownInLineOrder) {
   EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
 }
 
+// A file large enough to be read in pieces: problems and duplicates are
+// found across them, with their own line numbers, and a clean one is added
+// whole and in order.
+TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
+  std::string csv = ShortHeader;
+  const std::string slots = ",1201,85,71.5,125,1130,90,70.3,0";
+  std::string clean = csv;
+  for (int i = 0; i < 32000; ++i) {
+    const std::string row = "G" + std::to_string(i) + ",01-12-24,\"Smith, Jr\",Annabelle,,";
+    clean += row + slots + "\r\n";
+    if (i == 5) csv += "DUP,,,,,,,,,,,,,\r\n";
+    else if (i == 31990) csv += "DUP,,,,,,,,,,,,,\r\n";
+    else if (i == 20000) csv += "G20000,,,,,,x" + std::string(7, ',') + "\r\n";
+    else csv += row + slots + "\r\n";
+  }
+  ASSERT_GT(csv.size(), std::size_t{2} << 20);
+  WriteFile("in.csv", csv);
+  CommandResult result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "in.csv:20002: date_1 (column 7): \"x\" is not a whole number\n"
+            "in.csv:31992: key_name (column 1): DUP is also on line 7\n"
+            "parlenza: nothing imported: 2 problems in in.csv\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+
+  // A malformed row: the lines of what follows it are still right.
+  std::string malformed = clean;
+  const std::size_t at = malformed.find("\r\nG30000,") + 2;
+  malformed.insert(at, "BAD\"ROW,,,,,,,,,,,,,\r\n\"open,,\r\n");
+  WriteFile("in.csv", malformed);
+  result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
+            "in.csv:30003: key_name (column 1): text after the closing quote\n"
+            "parlenza: nothing imported: 2 problems in in.csv\n");
+
+  // A stray quote early on and a name in quotes over two lines where the
+  // file is cut: read as a whole, the one row after the other.
+  malformed = clean;
+  malformed.insert(malformed.find("\r\nG5,") + 2, "BAD\"ROW,,,,,,,,,,,,,\r\n");
+  const std::size_t two = malformed.find("\"Smith, Jr\"", malformed.find("\r\nG16500,"));
+  malformed.replace(two, 11, "\"Two\r\nLines\"");
+  WriteFile("in.csv", malformed);
+  result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
+            "in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"
+            "parlenza: nothing imported: 2 problems in in.csv\n");
+
+  WriteFile("in.csv", clean);
+  result = RunCommandLine({"import", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  const std::vector<GolferRecord> records = ReadScoresFile();
+  ASSERT_EQ(records.size(), 32002u);
+  for (int i = 0; i < 32000; i += 997) {
+    EXPECT_EQ(FieldTrimmed(records[static_cast<std::size_t>(i) + 2].KeyName), "G" + std::to_string(i));
+  }
+  EXPECT_EQ(FieldText(records.back().LastName), "Smith, Jr      ");
+}
+
 TEST_F(ImportTest, DryRunChecksAndWritesNothing) {
   WriteFile("in.csv", std::string(ShortHeader) + "JONES,,,,,,,,,,,,,\r\nBROWN,,,,,,,,,,,,,\r\n");
   CommandResult result = RunCommandLine({"import", "--dry-run", "in.csv"});
