@@ -159,9 +159,9 @@ struct ReadRow {
   std::vector<std::string> Fields;   // Row: the fields; Bad: {problem, field number}
 };
 
-std::vector<ReadRow> ReadAll(const std::string& text) {
-  CsvReader reader;
-  StartCsv(reader, text);
+// The rows from the reader's place to its end; a bad row as {problem,
+// field number}.
+std::vector<ReadRow> ReadRest(CsvReader& reader) {
   std::vector<ReadRow> rows;
   std::vector<std::string_view> fields;
   for (;;) {
@@ -173,6 +173,12 @@ std::vector<ReadRow> ReadAll(const std::string& text) {
     else rows.push_back({kind, line, {problem, std::to_string(problemField)}});
   }
   return rows;
+}
+
+std::vector<ReadRow> ReadAll(const std::string& text) {
+  CsvReader reader;
+  StartCsv(reader, text);
+  return ReadRest(reader);
 }
 
 TEST(CsvReading, RowsFieldsAndLines) {
@@ -220,19 +226,6 @@ TEST(CsvReading, PiecesHoldWholeRows) {
     else text += "plain";
     text += i % 5 == 0 ? "\n\n" : "\r\n";
   }
-  const auto readAll = [](CsvReader& reader) {
-    std::vector<ReadRow> rows;
-    std::vector<std::string_view> fields;
-    for (;;) {
-      int line = 0, problemField = 0;
-      std::string problem;
-      const CsvRow kind = NextCsvRow(reader, fields, line, problem, problemField);
-      if (kind == CsvRow::End) break;
-      rows.push_back({kind, line, kind == CsvRow::Row ? std::vector<std::string>(fields.begin(), fields.end())
-                                                      : std::vector<std::string>{problem}});
-    }
-    return rows;
-  };
   CsvReader whole;
   StartCsv(whole, text);
   std::vector<std::string_view> header;
@@ -240,7 +233,7 @@ TEST(CsvReading, PiecesHoldWholeRows) {
   std::string problem;
   ASSERT_EQ(NextCsvRow(whole, header, line, problem, problemField), CsvRow::Row);
   const CsvReader afterHeader = whole;
-  const std::vector<ReadRow> expected = readAll(whole);
+  const std::vector<ReadRow> expected = ReadRest(whole);
   ASSERT_EQ(expected.size(), 400u);
   for (std::size_t count : {1u, 2u, 3u, 8u, 50u}) {
     const std::vector<CsvPiece> pieces = SplitCsvRows(afterHeader, count);
@@ -258,7 +251,7 @@ TEST(CsvReading, PiecesHoldWholeRows) {
       reader.Pos = pieces[p].From;
       reader.End = pieces[p].To;
       reader.Line = pieces[p].Line;
-      for (const ReadRow& row : readAll(reader)) rows.push_back(row);
+      for (const ReadRow& row : ReadRest(reader)) rows.push_back(row);
     }
     EXPECT_EQ(pieces.back().To, text.size());
     ASSERT_EQ(rows.size(), expected.size()) << count;

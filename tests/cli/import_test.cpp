@@ -126,31 +126,29 @@ TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
             "parlenza: nothing imported: 2 problems in in.csv\n");
   EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
 
-  // A malformed row: the lines of what follows it are still right.
-  std::string malformed = clean;
-  const std::size_t at = malformed.find("\r\nG30000,") + 2;
-  malformed.insert(at, "BAD\"ROW,,,,,,,,,,,,,\r\n\"open,,\r\n");
-  WriteFile("in.csv", malformed);
-  result = RunCommandLine({"import", "in.csv"});
-  EXPECT_EQ(result.Status, 1);
-  EXPECT_EQ(result.Err,
-            "in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
-            "in.csv:30003: key_name (column 1): text after the closing quote\n"
-            "parlenza: nothing imported: 2 problems in in.csv\n");
-
-  // A stray quote early on and a name in quotes over two lines where the
-  // file is cut: read as a whole, the one row after the other.
-  malformed = clean;
-  malformed.insert(malformed.find("\r\nG5,") + 2, "BAD\"ROW,,,,,,,,,,,,,\r\n");
-  const std::size_t two = malformed.find("\"Smith, Jr\"", malformed.find("\r\nG16500,"));
-  malformed.replace(two, 11, "\"Two\r\nLines\"");
-  WriteFile("in.csv", malformed);
-  result = RunCommandLine({"import", "in.csv"});
-  EXPECT_EQ(result.Status, 1);
-  EXPECT_EQ(result.Err,
-            "in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
-            "in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"
-            "parlenza: nothing imported: 2 problems in in.csv\n");
+  // Malformed rows: the lines of the problems after them are still right,
+  // also where a stray quote early on puts a name in quotes over two lines
+  // at the place where the file is cut.
+  std::string strayBoth = clean;
+  strayBoth.insert(strayBoth.find("\r\nG30000,") + 2, "BAD\"ROW,,,,,,,,,,,,,\r\n\"open,,\r\n");
+  std::string strayAndTwoLines = clean;
+  strayAndTwoLines.insert(strayAndTwoLines.find("\r\nG5,") + 2, "BAD\"ROW,,,,,,,,,,,,,\r\n");
+  strayAndTwoLines.replace(strayAndTwoLines.find("\"Smith, Jr\"", strayAndTwoLines.find("\r\nG16500,")), 11,
+                           "\"Two\r\nLines\"");
+  const std::pair<std::string, std::string> malformed[] = {
+      {strayBoth,
+       "in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
+       "in.csv:30003: key_name (column 1): text after the closing quote\n"},
+      {strayAndTwoLines,
+       "in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
+       "in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"},
+  };
+  for (const auto& [text, messages] : malformed) {
+    WriteFile("in.csv", text);
+    result = RunCommandLine({"import", "in.csv"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, messages + "parlenza: nothing imported: 2 problems in in.csv\n");
+  }
 
   WriteFile("in.csv", clean);
   result = RunCommandLine({"import", "in.csv"});
