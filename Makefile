@@ -1,38 +1,82 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`. Each first runs
+# scripts/setup.sh, which installs the Debian/Ubuntu packages it needs that are
+# missing (program only for `make run`: no GoogleTest).
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+# Extra arguments for CMake's configure, and for the program under `make run`.
+CMAKE_ARGS ?=
+ARGS ?=
+SETUP = bash scripts/setup.sh
 # Where `make install` puts bin/parlenza and share/man/man1/parlenza.1.
 PREFIX ?= /usr/local
 
-.PHONY: all build run test bench install clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak
+.PHONY: all build run test bench install clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak \
+        configure-program configure-tests
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# $(call configure,DIR,SOURCE,ACCEPTED,MARK,CMAKE ARGUMENTS)
+# Configures DIR unless the last configure there succeeded for one of the
+# ACCEPTED purposes. The mark is written only once CMake has succeeded, so
+# the next make configures again after a failure. A folder whose first
+# configure failed (a cache but no Makefile) is cleared first: its cache may
+# hold what made it fail, a compiler or library not found.
+define configure
+@dir='$(1)'; mark=$$(cat "$$dir/.configured" 2>/dev/null); \
+	if [ -f "$$dir/Makefile" ] && [ -n "$$mark" ] && case ' $(3) ' in *" $$mark "*) true;; *) false;; esac; then exit 0; fi; \
+	rm -f "$$dir/.configured"; \
+	if [ -f "$$dir/CMakeCache.txt" ] && [ ! -f "$$dir/Makefile" ]; then \
+	  echo "$$dir was left by a failed configure: configuring it afresh"; \
+	  rm -rf "$$dir/CMakeCache.txt" "$$dir/CMakeFiles"; \
+	fi; \
+	echo '$(CMAKE) -S $(2) -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(5) $(CMAKE_ARGS)'; \
+	$(CMAKE) -S $(2) -B "$$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(5) $(CMAKE_ARGS) && echo $(4) >"$$dir/.configured"
+endef
 
-build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+# The program alone; a folder already configured with the tests keeps them.
+CONFIGURE_PROGRAM = $(call configure,$(BUILD),.,program tests,program,-DBUILD_TESTING=OFF)
+CONFIGURE_TESTS = $(call configure,$(BUILD),.,tests,tests,-DBUILD_TESTING=ON)
+
+configure-program:
+	$(CONFIGURE_PROGRAM)
+
+configure-tests:
+	$(CONFIGURE_TESTS)
+
+build:
+	$(SETUP) test
+	$(CONFIGURE_TESTS)
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 # Starts the program in the directory make was started from.
-run: build
-	$(abspath $(BUILD))/parlenza
+run:
+	$(SETUP) program
+	$(CONFIGURE_PROGRAM)
+	$(CMAKE) --build $(BUILD) --target parlenza -j $(JOBS)
+	$(abspath $(BUILD))/parlenza $(ARGS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
-# start-up with a full records file, bytes of one PgDn, purge times.
+# start-up with a full records file, bytes of one PgDn, purge times, export
+# and import of a full club against a copy.
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
 	python3 bench/output_bench.py $(BUILD)
 	python3 bench/startup_bench.py $(BUILD)
 	python3 bench/pgdn_bytes.py $(BUILD)/parlenza
-	cmake --build $(BUILD) --target bench_purge -j $(JOBS)
+	$(CMAKE) --build $(BUILD) --target bench_purge -j $(JOBS)
 	$(BUILD)/bench_purge
+	python3 bench/cli_bench.py $(BUILD)
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program and its man page under PREFIX; like `make run`, no GoogleTest.
+install:
+	$(SETUP) program
+	$(CONFIGURE_PROGRAM)
+	$(CMAKE) --build $(BUILD) --target parlenza -j $(JOBS)
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
@@ -46,10 +90,11 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1:str
 SOAK_KEYS ?= 50000
 
 sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLENZA_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cmake --build $(SANITIZE_BUILD) --target bench_soak -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	$(SETUP) test
+	$(call configure,$(SANITIZE_BUILD),.,sanitize,sanitize,-DBUILD_TESTING=ON -DPARLENZA_SANITIZE=ON)
+	$(CMAKE) --build $(SANITIZE_BUILD) -j $(JOBS)
+	$(CMAKE) --build $(SANITIZE_BUILD) --target bench_soak -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(SANITIZER_ENV) $(SANITIZE_BUILD)/bench_soak --keys $(SOAK_KEYS)
 
 # libFuzzer targets, built with clang in a build of their own. `make fuzz`
@@ -58,11 +103,10 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 240
 FUZZ_TARGETS = fuzz_entry fuzz_forms fuzz_scores fuzz_session
 
-$(FUZZ_BUILD)/CMakeCache.txt:
-	CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-fuzz-build: $(FUZZ_BUILD)/CMakeCache.txt
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+fuzz-build:
+	$(SETUP) ci
+	$(call configure,$(FUZZ_BUILD),fuzz,fuzz,fuzz,-DCMAKE_CXX_COMPILER=clang++)
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $(FUZZ_BUILD) $$t $(FUZZ_SECONDS) || exit 1; done

@@ -13,6 +13,8 @@ SIGKILL after a random delay. Then the directory is checked:
 - each record holds its old content or, for the golfer being saved, the new;
   after a purge the file is the old one or the new one, byte for byte;
 - no golfer is lost: each is in Scores.Ran or was purged into DELETED.seq;
+- once the program has started again, each purged golfer is in DELETED.seq
+  exactly once (a purge killed before its swap has its lines taken off);
 - the next round's start-up shows the count of records in the file.
 
 Prints how many kills landed before and after each kind of save took
@@ -234,6 +236,11 @@ class Soak:
         p.wait_text("F I L T E R   R E C O R D S", since=m)
         deleted = os.path.join(self.dir, "DELETED.seq")
         deleted_before = os.path.getsize(deleted) if os.path.exists(deleted) else 0
+        if deleted_before:
+            with open(deleted, "rb") as f:
+                keys = [line[1:21] for line in f.read().split(b"\r\n") if line]
+            if len(keys) != len(set(keys)):
+                raise Failed("a purged golfer is in DELETED.seq more than once")
         self.kill_after(p, "\r", 0.25)
         after = self.read()
         kept = sorted((r for r in recs if r[60:61] != b"*"), key=lambda r: r[:20])

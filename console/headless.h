@@ -22,6 +22,11 @@ void HeadlessType(const std::string& bytes);
 // Queue a pause: the next wait finds no key and the clock moves on.
 void HeadlessPause(int seconds);
 int HeadlessKeysLeft();
+// From now on a wait of under a second that finds the script used up sleeps
+// out its timeout for real, finding no key, instead of ending the script,
+// until capMs of such sleep have passed. For a routine that waits on another
+// process (a printer command) to let it end. HeadlessReset turns it off.
+void HeadlessSleepWhenIdle(int capMs);
 
 void HeadlessSetClock(int year, int month, int day, int hour, int minute, int second);
 

@@ -11,6 +11,20 @@ namespace {
 // While a line is typed nothing else happens, so the wait can be long.
 constexpr int TypingWaitMs = 60000;
 
+// When the last text or line entry was answered by Esc; -1 once a key came
+// after it.
+long long EscAnsweredMs = -1;
+
+// Every key the screens read comes through here, so the Enter of Esc and
+// then Enter is dropped wherever the next read is.
+std::string ReadKey(int timeoutMs) {
+  std::string key = PlatformWaitKey(timeoutMs);
+  if (key.empty() || EscAnsweredMs < 0) return key;
+  bool drop = EnterFollowsEsc(key, EscAnsweredMs, PlatformClockMs());
+  EscAnsweredMs = -1;
+  return drop ? "" : key;
+}
+
 struct TypedLine {
   std::string Text;
   bool Escaped = false;
@@ -31,7 +45,8 @@ void PutAt(int startRow, int startCol, int offset, unsigned char byte) {
 
 // Reads one typed line at the cursor, echoing it. Left, Right, Home, End,
 // Backspace and Delete edit it; Enter ends it. Esc ends it at once with
-// Escaped set, or, when escClears, blanks what was typed.
+// Escaped set (and an Enter close behind it is dropped), or, when escClears,
+// blanks what was typed.
 TypedLine ReadTypedLine(bool escClears) {
   if (Screen.CursorCol > ScreenCols) {
     PrintText("", Ending::EndLine);
@@ -61,7 +76,7 @@ TypedLine ReadTypedLine(bool escClears) {
     OffsetPosition(startRow, startCol, static_cast<int>(pos), Screen.CursorRow, Screen.CursorCol);
 
     PlatformShow();
-    std::string key = PlatformWaitKey(TypingWaitMs);
+    std::string key = ReadKey(TypingWaitMs);
     if (key.empty()) continue;
     if (key.size() == 2 && key[0] == '\0') {
       int scan = static_cast<unsigned char>(key[1]);
@@ -81,6 +96,7 @@ TypedLine ReadTypedLine(bool escClears) {
         continue;
       }
       line.Escaped = true;
+      EscAnsweredMs = PlatformClockMs();
       break;
     }
     if (c == 8) {
@@ -135,14 +151,20 @@ std::string ScanKey(int scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
 }
 
+bool EnterFollowsEsc(const std::string& key, long long escAnsweredMs, long long nowMs) {
+  return key == "\r" && escAnsweredMs >= 0 && nowMs >= escAnsweredMs && nowMs - escAnsweredMs <= EscEnterMs;
+}
+
+void ResetKeyboard() { EscAnsweredMs = -1; }
+
 std::string InKey() {
   PlatformShow();
-  return PlatformWaitKey(0);
+  return ReadKey(0);
 }
 
 std::string WaitForKey(int timeoutMs) {
   PlatformShow();
-  return PlatformWaitKey(timeoutMs);
+  return ReadKey(timeoutMs);
 }
 
 std::string InputText(const std::string& prompt, Prompt form) {

@@ -5,6 +5,11 @@
 #include <ctime>
 #include <string>
 
+// Ends the process with status 1 and a message on standard error, having
+// drawn and touched nothing, when TERM names a terminal the program cannot
+// run on (unknown, or without cursor addressing). PlatformOpen checks it too.
+void PlatformCheckTerminal();
+
 // Take over the terminal / give it back. PlatformClose is safe to call twice.
 void PlatformOpen();
 void PlatformClose();
@@ -13,11 +18,15 @@ void PlatformClose();
 void PlatformShow();
 
 // Waits at most timeoutMs for a key (0 = just look). Returns the key string:
-// "" when none came, one code page 437 byte, or NUL + PC scan code.
+// "" when none came, one code page 437 byte, or NUL + PC scan code (a key
+// with no name of its own gives ScanUnnamed of keyboard.h).
 std::string PlatformWaitKey(int timeoutMs);
 
 // Local time of day, to the second.
 std::tm PlatformNow();
+// Milliseconds on a clock that never goes back, for how far apart two keys
+// came; not the time of day.
+long long PlatformClockMs();
 
 void PlatformBell();
 void PlatformTone(int hertz, int ticks);

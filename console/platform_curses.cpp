@@ -26,6 +26,7 @@
 #include "console/cp437.h"
 #include "console/curses_keys.h"
 #include "console/platform.h"
+#include "console/printer.h"
 #include "console/screen.h"
 
 namespace {
@@ -35,6 +36,10 @@ bool IsOpen = false;
 bool TooSmall = false;      // the terminal is below 80 x 25: only the notice shows
 int CursorState = -1;       // what curs_set was last given; -1: not known
 cchar_t Glyph[256];
+
+int EscDelay = DefaultEscDelayMs;
+KeyDecoder Decoder;
+long long LastInputMs = 0;  // when the decoder last got something
 
 // Set by the handler, acted on by the key wait.
 volatile sig_atomic_t QuitSignal = 0;
@@ -114,8 +119,11 @@ void ShowTooSmall() {
   SetCursorState(0);
   leaveok(stdscr, TRUE);
   werase(stdscr);
+  char now[80];
+  std::snprintf(now, sizeof now, "\nThis one has %d columns and %d rows.", COLS, LINES);
   mvwaddstr(stdscr, 0, 0, "Parlenza needs a terminal of at least 80 columns and 25 rows.");
-  waddstr(stdscr, "\nPlease enlarge this one.");
+  waddstr(stdscr, now);
+  waddstr(stdscr, "\nEnlarge the window to go on, or press Esc to quit.");
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -164,6 +172,8 @@ void TakeNewSize() {
 }
 
 [[noreturn]] void EndBySignal(int signo) {
+  // A printer command being waited for would outlive the program.
+  EndPrinterCommand();
   PlatformClose();
   std::fflush(nullptr);
   // Die of the signal itself, so whoever started the program sees why.
@@ -174,6 +184,17 @@ void TakeNewSize() {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signo);
   _exit(128 + signo);
+}
+
+// Esc at the too-small notice: the program ends as Esc at the main menu ends
+// it, by the normal exit (terminal given back, files closed, status 0). What
+// was being typed is dropped, as with Ctrl-C.
+[[noreturn]] void EndAtNotice() {
+  werase(stdscr);
+  wnoutrefresh(stdscr);
+  doupdate();
+  PlatformClose();
+  std::exit(0);
 }
 
 // Ctrl-Z: give the terminal back, stop, and on resume take it again.
@@ -245,6 +266,17 @@ long long NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Refuses, before anything is drawn, a terminal the screens cannot be drawn
+// on. Defined at the end of the file, after term.h.
+void RequireCursorAddressing();
+
+// The xterm-style sequences for the screens' keys that the terminfo entry
+// does not list, so that curses reads them as keys on any terminal.
+void DefineXtermKeys() {
+  for (int i = 0; i < XtermSequenceCount; ++i)
+    if (key_defined(XtermSequences[i].Bytes) == 0) define_key(XtermSequences[i].Bytes, XtermSequences[i].KeyCode);
+}
+
 }  // namespace
 
 void PlatformOpen() {
@@ -259,6 +291,7 @@ void PlatformOpen() {
     std::fputs("Parlenza needs a terminal.\n", stderr);
     std::exit(1);
   }
+  PlatformCheckTerminal();
   BuildGlyphs();
   // Before newterm, so ncurses leaves the handlers to us.
   InstallSignals();
@@ -283,11 +316,16 @@ void PlatformOpen() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  set_escdelay(EscDelayMs);
+  DefineXtermKeys();
+  EscDelay = EscDelayMs(std::getenv("ESCDELAY"));
+  set_escdelay(EscDelay);
+  Decoder = KeyDecoder{};
   typeahead(-1);           // always finish a screen, even with keys waiting
   wtimeout(stdscr, 0);     // ncurses never sleeps on a read; the key wait does
   RedrawAll();
 }
+
+void PlatformCheckTerminal() { RequireCursorAddressing(); }
 
 void PlatformClose() {
   if (!IsOpen) return;
@@ -310,31 +348,57 @@ std::string PlatformWaitKey(int timeoutMs) {
   bool inputSeen = false;
   for (;;) {
     HandleSignals();
-    wint_t ch = 0;
-    int got = wget_wch(stdscr, &ch);
-    if (got == KEY_CODE_YES) {
-      inputSeen = false;
-      if (ch == KEY_RESIZE) {
+    std::string key = DecodeHeld(Decoder);
+    bool refused = false;
+    if (key.empty()) {
+      wint_t ch = 0;
+      int got = wget_wch(stdscr, &ch);
+      if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
         RedrawAll();
         continue;
       }
-      std::string key = CursesKeyString(static_cast<int>(ch));
-      if (!key.empty() && !TooSmall) return key;
-      continue;
+      if (got == KEY_CODE_YES || got == OK) {
+        inputSeen = false;
+        LastInputMs = NowMs();
+        if (got == OK) {
+          key = DecodeChar(Decoder, static_cast<char32_t>(ch));
+          refused = key.empty() && !DecoderPending(Decoder);
+        } else {
+          key = DecodeKeyCode(Decoder, static_cast<int>(ch));
+        }
+      } else if (Decoder.Stage == EscStage::AfterEsc ||
+                 (Decoder.Stage == EscStage::InSequence && NowMs() - LastInputMs >= EscDelay)) {
+        // curses hands out an Esc only after the Esc delay or with what
+        // followed it, so nothing more now means nothing came in time.
+        key = DecodePause(Decoder);
+      } else {
+        if (inputSeen && InputHungUp()) EndBySignal(SIGHUP);
+        inputSeen = false;
+      }
     }
-    if (got == OK) {
-      inputSeen = false;
-      if (TooSmall) continue;  // keys for a screen nobody can see
-      std::string key = TypedCharKey(static_cast<char32_t>(ch));
-      if (key.empty()) beep();
+    if (!key.empty() || refused) {
+      if (TooSmall) {
+        // Keys for a screen nobody can see; Esc still leaves.
+        if (key == "\x1b") EndAtNotice();
+        continue;
+      }
+      if (refused) beep();
       return key;
     }
-    if (inputSeen && InputHungUp()) EndBySignal(SIGHUP);
-    inputSeen = false;
+    // What follows an Esc is in curses' hands already: look again at once.
+    if (Decoder.Stage == EscStage::AfterEsc) continue;
 
-    long long left = deadline - NowMs();
+    long long now = NowMs();
+    long long left = deadline - now;
     bool forever = timeoutMs < 0 || TooSmall;
-    if (!forever && left <= 0) return "";
+    if (Decoder.Stage == EscStage::InSequence) {
+      // The rest of a sequence is worth its wait whatever the timeout.
+      left = LastInputMs + EscDelay - now;
+      if (left < 0) left = 0;
+      forever = false;
+    } else if (!forever && left <= 0) {
+      return "";
+    }
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(left / 1000);
     ts.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
@@ -351,6 +415,8 @@ std::string PlatformWaitKey(int timeoutMs) {
     }
   }
 }
+
+long long PlatformClockMs() { return NowMs(); }
 
 std::tm PlatformNow() {
   // The precise clock, as the key wait's timeouts use: time() runs on the
@@ -386,3 +452,36 @@ void PlatformExec(const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
   execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
 }
+
+// Last in the file: term.h's capability macros (lines, columns, bell, tone...)
+// would take over ordinary names in the code above.
+#include <term.h>
+
+namespace {
+
+// A terminal terminfo does not know, or one without cursor addressing (dumb).
+void RequireCursorAddressing() {
+  const char* term = std::getenv("TERM");
+  std::string problem;
+  if (term == nullptr || *term == '\0') {
+    problem = "TERM is not set";
+  } else {
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+      problem = std::string("TERM=") + term + " is not in the terminal database";
+    } else {
+      const char* move = tigetstr("cup");
+      bool addressable = move != nullptr && move != reinterpret_cast<const char*>(-1);
+      del_curterm(cur_term);
+      if (!addressable) problem = std::string("TERM=") + term + " has no cursor addressing";
+    }
+  }
+  if (problem.empty()) return;
+  std::fprintf(stderr,
+               "Parlenza cannot run on this terminal:\n%s.\n"
+               "Set TERM to the terminal's own type, for example TERM=xterm-256color.\n",
+               problem.c_str());
+  std::exit(1);
+}
+
+}  // namespace

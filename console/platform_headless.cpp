@@ -1,12 +1,16 @@
 // The headless platform: scripted keys, a settable clock, the screen model as
 // the only display. Tests, fuzzers and benchmarks link this in place of the
 // terminal.
+#include <unistd.h>
+
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/headless.h"
+#include "console/keyboard.h"
 #include "console/platform.h"
 #include "console/screen.h"
 
@@ -20,14 +24,17 @@ struct ScriptItem {
 std::deque<ScriptItem> Script;
 std::time_t Clock = 0;
 int Bells = 0, Tones = 0, Shows = 0;
+int IdleSleepLeftMs = 0;
 
 }  // namespace
 
 void HeadlessReset() {
   Script.clear();
   Bells = Tones = Shows = 0;
+  IdleSleepLeftMs = 0;
   HeadlessSetClock(2024, 6, 15, 10, 30, 0);
   ResetScreenModel();
+  ResetKeyboard();
 }
 
 void HeadlessKey(const std::string& key) {
@@ -45,6 +52,8 @@ int HeadlessKeysLeft() {
   for (const ScriptItem& item : Script) n += item.Key.empty() ? 0 : 1;
   return n;
 }
+
+void HeadlessSleepWhenIdle(int capMs) { IdleSleepLeftMs = capMs; }
 
 void HeadlessSetClock(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -69,6 +78,7 @@ int HeadlessBells() { return Bells; }
 int HeadlessTones() { return Tones; }
 int HeadlessShows() { return Shows; }
 
+void PlatformCheckTerminal() {}
 void PlatformOpen() {}
 void PlatformClose() {}
 void PlatformShow() { ++Shows; }
@@ -84,7 +94,13 @@ std::string PlatformWaitKey(int timeoutMs) {
     }
     return "";
   }
-  if (Script.empty()) throw HeadlessScriptEnd{};
+  if (Script.empty()) {
+    if (timeoutMs >= 1000 || IdleSleepLeftMs <= 0) throw HeadlessScriptEnd{};
+    int ms = std::min(timeoutMs, IdleSleepLeftMs);
+    IdleSleepLeftMs -= ms;
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    return "";
+  }
   ScriptItem item = Script.front();
   Script.pop_front();
   if (item.Key.empty()) {
@@ -99,6 +115,9 @@ std::tm PlatformNow() {
   gmtime_r(&Clock, &t);
   return t;
 }
+
+// Keys take no time; only pauses move the clock.
+long long PlatformClockMs() { return static_cast<long long>(Clock) * 1000; }
 
 void PlatformBell() { ++Bells; }
 void PlatformTone(int, int) { ++Tones; }

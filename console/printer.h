@@ -8,10 +8,24 @@
 constexpr int PrinterCols = 80;
 
 // A print job: one printed record, one club list, one schedule run. The
-// destination is opened at the first line. PrinterJobEnd closes it and
-// returns false, with the reason in PrinterFailure(), when the job failed.
+// destination is opened at the first line. Nothing waits for it: each line
+// goes out as far as the destination takes it and the rest is kept.
 void PrinterJobBegin();
-bool PrinterJobEnd();
+// Ends the job as far as it can without waiting: ends an open line, sends
+// what the destination takes, closes it once everything is out and reaps the
+// command once it has ended. True when the job is over (PrinterFailed and
+// PrinterFailure then tell how it went); false while the destination or the
+// command is still busy: call it again after a short wait.
+bool PrinterJobFinish();
+// Gives up a job that is still busy: what is not sent is dropped, the command
+// gets SIGTERM (and SIGKILL from PrinterJobFinish if it has not ended two
+// seconds later), and the job fails as abandoned.
+void PrinterAbandonJob();
+// What the job goes to, as the screen shows it: the command or the path.
+std::string PrinterDestinationName();
+// Ends a printer command that is still running, at once (SIGKILL): the
+// program's ways out, a signal or exit, must not leave it behind.
+void EndPrinterCommand();
 // True once a line of the current job could not be delivered; later lines of
 // the job are dropped.
 bool PrinterFailed();

@@ -1,15 +1,20 @@
-// Where print jobs go: appended to "Printer.txt" by default, or to the file
-// or the command that PARLENZA_PRINTER names ("|lp -d clubhouse" pipes each
-// job to lp). A destination that fails makes the job failed with the
-// system's reason; the report shows it and the program goes on.
+// Where print jobs go: appended to "Printer.txt" by default, or to the file,
+// FIFO or character device that PARLENZA_PRINTER names, or piped to the
+// command it names ("|lp -d clubhouse" pipes each job to lp). Nothing here
+// waits: the destination is opened and written without blocking, what it
+// cannot take yet is kept for the next line or the end of the job, and the
+// command is reaped only once it has ended. A destination that fails makes
+// the job failed with the reason; the report shows it and the program goes on.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,9 @@
 
 #include "console/cp437.h"
 #include "console/printer.h"
+#include "console/system.h"
+#include "store/filewrite.h"
+#include "store/record.h"
 
 extern char** environ;
 
@@ -26,17 +34,24 @@ namespace {
 const char* const DefaultPrinterFile = "Printer.txt";
 // Enough of a failing command's error output for the one-line message box.
 constexpr std::size_t MaxCommandError = 200;
+// An abandoned command that has not ended this long after SIGTERM gets SIGKILL.
+constexpr auto AbandonGrace = std::chrono::seconds(2);
 
-bool JobActive = false;    // between the first line (or PrinterJobBegin) and PrinterJobEnd
+bool JobActive = false;    // between the first line (or PrinterJobBegin) and the job's end
 bool JobOpen = false;      // the destination has been opened for this job
 bool JobFailed = false;
+bool JobAbandoned = false;
 bool WriteBrokePipe = false;
-std::string Failure;
+std::string JobFailure;
 
 int OutFd = -1;
+std::string Pending;       // bytes of the job the destination has not taken yet
 pid_t Child = -1;
 int ErrFd = -1;            // the command's error output, read when it fails
 std::string DestName;      // path or command name, for messages
+bool TermSent = false;
+bool KillSent = false;
+std::chrono::steady_clock::time_point TermSentAt;
 
 // Messages are shown on the code page 437 screen; names and a command's
 // error text come as UTF-8.
@@ -49,8 +64,8 @@ std::string ForScreen(const std::string& utf8) {
   return out;
 }
 
-void Fail(const std::string& reason) {
-  if (!JobFailed) Failure = reason;
+void FailJob(const std::string& reason) {
+  if (!JobFailed) JobFailure = reason;
   JobFailed = true;
 }
 
@@ -69,27 +84,82 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
-void OpenFile(const std::string& path) {
+// A line printer is a character device; a FIFO leads to a program that
+// prints. Anything else (a disk, a socket) is no place for a sheet.
+bool IsPrinterKind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode); }
+
+std::string RefusedAsStoreFile(const std::string& name) {
+  return "Cannot print to " + name + ": it is one of Parlenza's data files";
+}
+
+// Checked by device and inode before the open and again on the descriptor
+// after it, so no link, second path or swap in between can lead a sheet
+// into the club's data.
+void OpenPrinterFile(const std::string& path) {
   DestName = path;
-  OutFd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (OutFd < 0) Fail("Cannot open " + ForScreen(path) + ": " + std::strerror(errno));
+  const std::string name = ForScreen(path);
+  struct stat st;
+  bool existed = stat(path.c_str(), &st) == 0;
+  if (existed && IsStoreFile(st.st_dev, st.st_ino)) {
+    FailJob(RefusedAsStoreFile(name));
+    return;
+  }
+  // Non-blocking: a FIFO nobody reads fails at once instead of waiting for a
+  // reader, and no write can wait for a slow device.
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY;
+  int error = FileOpen(path.c_str(), existed ? flags : flags | O_EXCL, 0666, OutFd);
+  if (error == EEXIST && !existed) {
+    existed = true;
+    error = FileOpen(path.c_str(), flags, 0666, OutFd);
+  }
+  if (error != 0) {
+    OutFd = -1;
+    if (error == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      FailJob("Cannot open " + name + ": the FIFO has no reader");
+    } else {
+      FailJob("Cannot open " + name + ": " + std::strerror(error));
+    }
+    return;
+  }
+  std::string refusal;
+  if (fstat(OutFd, &st) != 0) {
+    refusal = "Cannot open " + name + ": " + std::strerror(errno);
+  } else if (IsStoreFile(st.st_dev, st.st_ino)) {
+    refusal = RefusedAsStoreFile(name);
+    // Made by this open under a data file's name: it must not stay behind.
+    if (!existed) unlink(path.c_str());
+  } else if (!IsPrinterKind(st.st_mode)) {
+    refusal = "Cannot print to " + name + ": not a file, a FIFO or a character device";
+  }
+  if (!refusal.empty()) {
+    FileClose(OutFd);
+    FailJob(refusal);
+  }
 }
 
 // Started without a shell: the words are the program and its arguments, so
-// nothing in the variable is ever interpreted as shell syntax.
+// nothing in the variable is ever interpreted as shell syntax. A bare name is
+// looked up as Vandrel4 is, never in the data folder.
 void StartCommand(const std::string& command) {
   std::vector<std::string> words = SplitWords(command);
   if (words.empty()) {
-    Fail("The printer command in PARLENZA_PRINTER is empty");
+    FailJob("The printer command in PARLENZA_PRINTER is empty");
     return;
   }
   DestName = words[0];
+  std::string program = words[0].find('/') != std::string::npos ? words[0] : FindProgram(words[0]);
+  if (program.empty()) {
+    FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(ENOENT));
+    return;
+  }
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    Fail("Cannot start " + ForScreen(DestName) + ": " + std::strerror(errno));
+    FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(errno));
     return;
   }
+  // Only this end: the command reads as it always does.
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
   // Its standard output would scribble over the screen; its error output is
   // kept for the message when it fails.
   FILE* err = std::tmpfile();
@@ -125,17 +195,23 @@ void StartCommand(const std::string& command) {
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(fds[0]);
   if (rc != 0) {
     close(fds[1]);
-    Fail("Cannot start " + ForScreen(DestName) + ": " + std::strerror(rc));
+    FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(rc));
     return;
   }
   Child = pid;
   OutFd = fds[1];
+  // However the program ends, the command does not outlive it.
+  static bool exitHook = false;
+  if (!exitHook) {
+    std::atexit(EndPrinterCommand);
+    exitHook = true;
+  }
 }
 
 void OpenDestination() {
@@ -143,33 +219,35 @@ void OpenDestination() {
   const char* setting = std::getenv("PARLENZA_PRINTER");
   std::string dest = setting != nullptr ? setting : "";
   if (dest.empty()) {
-    OpenFile(DefaultPrinterFile);
+    OpenPrinterFile(DefaultPrinterFile);
   } else if (dest[0] == '|') {
     StartCommand(dest.substr(1));
   } else {
-    OpenFile(dest);
+    OpenPrinterFile(dest);
   }
 }
 
-void WriteAll(const std::string& bytes) {
-  // A command that has already exited must not take the program with it.
+// Writes what the destination takes now; the rest stays pending.
+void SendPending() {
+  if (OutFd < 0 || Pending.empty()) return;
+  // A reader that has gone (a command that quit, a FIFO closed) must not take
+  // the program with it.
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  bool toPipe = Child > 0;
-  if (toPipe) sigaction(SIGPIPE, &ignore, &old);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(OutFd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) WriteBrokePipe = true;
-      Fail("Cannot write to " + ForScreen(DestName) + ": " + std::strerror(errno));
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  sigaction(SIGPIPE, &ignore, &old);
+  std::size_t written = 0;
+  int error = FileWriteAll(OutFd, Pending.data(), Pending.size(), -1, &written);
+  sigaction(SIGPIPE, &old, nullptr);
+  if (error == EAGAIN) {
+    Pending.erase(0, written);
+    return;
   }
-  if (toPipe) sigaction(SIGPIPE, &old, nullptr);
+  Pending.clear();
+  if (error != 0) {
+    if (error == EPIPE) WriteBrokePipe = true;
+    FailJob("Cannot write to " + ForScreen(DestName) + ": " + std::strerror(error));
+  }
 }
 
 // The first line the command wrote to its error output, if any.
@@ -186,79 +264,134 @@ std::string CommandError() {
   return ForScreen(line);
 }
 
-void CloseDestination() {
-  if (OutFd >= 0) {
-    int rc = close(OutFd);
-    int err = errno;
-    OutFd = -1;
-    if (rc != 0 && err != EINTR && Child <= 0) {
-      Fail("Cannot close " + ForScreen(DestName) + ": " + std::strerror(err));
-    }
+void CloseOutput() {
+  if (OutFd < 0) return;
+  int error = FileClose(OutFd);
+  // A pipe's close says nothing the command's exit status does not.
+  if (error != 0 && error != EINTR && Child <= 0) {
+    FailJob("Cannot close " + ForScreen(DestName) + ": " + std::strerror(error));
   }
-  if (Child > 0) {
-    int status = 0;
-    pid_t got;
-    do {
-      got = waitpid(Child, &status, 0);
-    } while (got < 0 && errno == EINTR);
-    Child = -1;
-    std::string name = ForScreen(DestName);
-    std::string reason;
-    if (got < 0) {
-      reason = "Cannot wait for " + name + ": " + std::strerror(errno);
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-      reason = name + " failed with exit status " + std::to_string(WEXITSTATUS(status));
-    } else if (WIFSIGNALED(status)) {
-      reason = name + " was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+// True once the command has ended (or there is none); how it ended is noted.
+bool ReapCommand() {
+  if (Child <= 0) return true;
+  int status = 0;
+  pid_t got = waitpid(Child, &status, WNOHANG);
+  if (got == 0 || (got < 0 && errno == EINTR)) {
+    if (TermSent && !KillSent && std::chrono::steady_clock::now() - TermSentAt >= AbandonGrace) {
+      kill(Child, SIGKILL);
+      KillSent = true;
     }
-    if (!reason.empty()) {
-      std::string said = CommandError();
-      if (!said.empty()) reason += ": " + said;
-      // The command's own failure explains a broken pipe better than the pipe does.
-      if (WriteBrokePipe) JobFailed = false;
-      Fail(reason);
-    }
+    return false;
   }
+  int waitError = errno;
+  Child = -1;
+  if (JobAbandoned) return true;
+  std::string name = ForScreen(DestName);
+  std::string reason;
+  if (got < 0) {
+    reason = "Cannot wait for " + name + ": " + std::strerror(waitError);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    reason = name + " failed with exit status " + std::to_string(WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    reason = name + " was ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  if (!reason.empty()) {
+    std::string said = CommandError();
+    if (!said.empty()) reason += ": " + said;
+    // The command's own failure explains a broken pipe better than the pipe does.
+    if (WriteBrokePipe) JobFailed = false;
+    FailJob(reason);
+  }
+  return true;
+}
+
+void CloseErrorOutput() {
   if (ErrFd >= 0) {
     close(ErrFd);
     ErrFd = -1;
   }
-  JobOpen = false;
 }
 
 void StartJob() {
   JobActive = true;
   JobOpen = false;
   JobFailed = false;
+  JobAbandoned = false;
   WriteBrokePipe = false;
-  Failure.clear();
+  JobFailure.clear();
+  Pending.clear();
+  TermSent = false;
+  KillSent = false;
 }
 
 }  // namespace
 
 void PrinterJobBegin() {
-  // A job abandoned half-way (its routine left early) is closed first.
-  if (JobOpen) CloseDestination();
+  // A job its routine left half-way is dropped, not waited for.
+  if (JobOpen) {
+    Pending.clear();
+    CloseOutput();
+    if (Child > 0) {
+      kill(Child, SIGKILL);
+      while (waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      Child = -1;
+    }
+    CloseErrorOutput();
+    JobOpen = false;
+  }
   PrinterResetLine();
   StartJob();
 }
 
-bool PrinterJobEnd() {
+bool PrinterJobFinish() {
   if (PrinterColumn() > 0) LPrintEndLine();
-  if (!JobActive) return !JobFailed;
-  if (JobOpen) CloseDestination();
+  if (!JobActive) return true;
+  if (JobOpen) {
+    if (!JobFailed) SendPending();
+    if (JobFailed) Pending.clear();
+    if (!Pending.empty()) return false;
+    // Closed before the wait, so the command sees the end of its input.
+    CloseOutput();
+    if (!ReapCommand()) return false;
+    CloseErrorOutput();
+    JobOpen = false;
+  }
   JobActive = false;
-  return !JobFailed;
+  return true;
+}
+
+void PrinterAbandonJob() {
+  if (!JobActive || JobAbandoned) return;
+  JobAbandoned = true;
+  JobFailed = true;
+  JobFailure = "Print job to " + ForScreen(DestName) + " abandoned";
+  Pending.clear();
+  if (OutFd >= 0) FileClose(OutFd);
+  if (Child > 0) {
+    kill(Child, SIGTERM);
+    TermSent = true;
+    TermSentAt = std::chrono::steady_clock::now();
+  }
+}
+
+std::string PrinterDestinationName() { return ForScreen(DestName); }
+
+void EndPrinterCommand() {
+  if (Child > 0) kill(Child, SIGKILL);
 }
 
 bool PrinterFailed() { return JobFailed; }
 
-const std::string& PrinterFailure() { return Failure; }
+const std::string& PrinterFailure() { return JobFailure; }
 
 void PrinterDeliverLine(const std::string& line) {
   if (!JobActive) StartJob();
   if (JobFailed) return;
   if (!JobOpen) OpenDestination();
   if (JobFailed) return;
-  WriteAll(Cp437ToUtf8(line) + "\r\n");
+  Pending += Cp437ToUtf8(line) + "\r\n";
+  SendPending();
 }

@@ -57,10 +57,8 @@ std::string InDirectory(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The first executable file of that name in the directories of PATH, then
-// beside this executable. The current directory never counts, however it is
-// named (an empty or relative entry, or its absolute path): it holds the
-// club's data and could hold a planted program.
+}  // namespace
+
 std::string FindProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return "";
   const char* pathVar = std::getenv("PATH");
@@ -80,8 +78,6 @@ std::string FindProgram(const std::string& name) {
     return InDirectory(own, name);
   return "";
 }
-
-}  // namespace
 
 void RunProgram(const std::string& name) {
   std::string path = FindProgram(name);

@@ -118,5 +118,5 @@ void PrintList(GolferRecord& record) {
     }
   }
   if (!PrinterFailed()) LPrintText(std::string(77, '='));
-  if (!PrinterJobEnd()) ShowMessage(PrinterFailure());
+  FinishPrintJob();
 }

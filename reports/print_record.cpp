@@ -97,7 +97,7 @@ void PrintRecord(GolferRecord& record) {
   ClearWorkArea();
 
   if (!partial && !PrinterFailed()) PrintScoreSlots(record);
-  if (!PrinterJobEnd()) ShowMessage(PrinterFailure());
+  FinishPrintJob();
 
   DrawScreenFrame();
   CenterText(2, " B  R  O  W  S  E   R  E  C  O  R  D  S ");

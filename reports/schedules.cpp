@@ -51,8 +51,7 @@ std::string Rule(int width) { return std::string(static_cast<std::size_t>(width)
 // own failure rather than the broken pipe it left.
 bool PrinterStillGood() {
   if (!PrinterFailed()) return true;
-  PrinterJobEnd();
-  ShowMessage(PrinterFailure());
+  FinishPrintJob();
   return false;
 }
 
@@ -269,8 +268,7 @@ void RunSchedule(ScheduleKind kind, const std::string& title) {
     }
   }
   ClosePage();
-  if (!PrinterStillGood()) return;
-  if (!PrinterJobEnd()) ShowMessage(PrinterFailure());
+  FinishPrintJob();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   if (!runScreens) return status;
   ResetScreenModel();
   ResetProgramState();
+  // A terminal that cannot run the program is refused before the records
+  // file is created or locked.
+  PlatformCheckTerminal();
   // Before anything is drawn: a copy refused leaves the terminal as it was.
   const std::string refusal = ClaimScoresFile();
   if (!refusal.empty()) {

@@ -62,7 +62,9 @@ constexpr int ClaimAttempts = 50;
 // description holds the lock (the kernel tells the holder of an open file
 // description lock by no other means), among the processes this user may
 // look at. 0 when none is found.
-pid_t LockHolder(const struct stat& file) {
+pid_t LockHolder(int fd) {
+  struct stat file;
+  if (fstat(fd, &file) != 0) return 0;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return 0;
   pid_t holder = 0;
@@ -121,11 +123,9 @@ time_t ProcessStart(pid_t pid) {
 }
 
 // The refusal when another copy holds the file, with what the system can
-// tell of that copy.
-std::string InUseMessage(int fd) {
+// tell of that copy (holder 0: nothing).
+std::string InUseMessage(pid_t holder) {
   std::string text = std::string(ScoresFileName) + " is in use by another copy of Parlenza";
-  struct stat file;
-  pid_t holder = fstat(fd, &file) == 0 ? LockHolder(file) : 0;
   if (holder > 0) {
     text += " (process " + std::to_string(holder);
     time_t start = ProcessStart(holder);
@@ -140,6 +140,12 @@ std::string InUseMessage(int fd) {
     text += ")";
   }
   return text + ". End that copy first, then start this one again.";
+}
+
+// Whether the file open on fd is still the one the name leads to.
+bool AtName(int fd) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(ScoresFileName, &named) == 0 && SameFile(held, named);
 }
 
 // The file is opened on first use too, so a read or write never goes to a
@@ -219,10 +225,7 @@ void ClearScoreSlots(GolferRecord& record) {
 bool ScoresFileIsOpen() { return ScoresFd >= 0; }
 
 std::string ClaimScoresFile() {
-  struct stat held, named;
-  if (ScoresFd >= 0 && fstat(ScoresFd, &held) == 0 && stat(ScoresFileName, &named) == 0 && SameFile(held, named)) {
-    return "";
-  }
+  if (ScoresFd >= 0 && AtName(ScoresFd)) return "";
   CloseScoresFile();
   for (int attempt = 0; attempt < ClaimAttempts; ++attempt) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the open
@@ -233,23 +236,23 @@ std::string ClaimScoresFile() {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(errno);
     int error = LockWholeFile(fd);
-    if (error != 0) {
-      std::string refusal = error == EAGAIN || error == EACCES
-                                ? InUseMessage(fd)
-                                : std::string("Cannot lock ") + ScoresFileName + ": " + SystemReason(error);
-      close(fd);
-      return refusal;
-    }
-    // A purge in another copy may have put a new file in the place of the
-    // one opened and then let go of the old one: the lock on a file that no
-    // longer has the name guards nothing, so the name is opened again.
-    if (fstat(fd, &held) == 0 && stat(ScoresFileName, &named) == 0 && SameFile(held, named)) {
+    if (error == 0 && AtName(fd)) {
       ScoresFd = fd;
       std::string ignored;   // tried again, and reported, at the next purge
       FinishCutPurge(ignored);
       return "";
     }
+    if (error != 0 && error != EAGAIN && error != EACCES) {
+      close(fd);
+      return std::string("Cannot lock ") + ScoresFileName + ": " + SystemReason(error);
+    }
+    // Locked by another copy, or the lock is on a file that a purge has
+    // just put another in the place of and let go: the name is opened again
+    // unless the file is still the one at the name and is held.
+    pid_t holder = error == 0 ? 0 : LockHolder(fd);
+    bool stale = !AtName(fd);
     close(fd);
+    if (error != 0 && !stale) return InUseMessage(holder);
   }
   return std::string("Cannot lock ") + ScoresFileName + ": it was replaced each time it was opened";
 }

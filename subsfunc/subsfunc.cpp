@@ -1,9 +1,11 @@
 #include "subsfunc/subsfunc.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "console/forms.h"
 #include "console/keyboard.h"
+#include "console/printer.h"
 #include "console/screen.h"
 #include "console/system.h"
 #include "shell/state.h"
@@ -22,6 +24,8 @@ const char LightShade = '\xB0', FullBlock = '\xDB';
 // Waits for a key no longer than this: the key waits wake only for keys and
 // for the clock.
 constexpr int LongWaitMs = 60000;
+// A busy printer is looked at this often.
+constexpr int PrinterWaitMs = 100;
 
 void PutAt(int row, int col, const std::string& text, Ending ending = Ending::Continue) {
   Locate(row, col);
@@ -167,5 +171,29 @@ void WaitKeyWithClock() {
     key = WaitForKey(MsToNextSecond());
     DrawClock();
   }
-  KeyPressed = UpperCase(key);
+  // Upper-casing is for letters: the scan code of an extended key stays as
+  // it is (Alt-1 is NUL 120, which upper-cased would be another key).
+  KeyPressed = key[0] == '\0' ? key : UpperCase(key);
+}
+
+void FinishPrintJob() {
+  ScreenModel before = Screen;
+  int waits = 0;
+  while (!PrinterJobFinish()) {
+    // Shown from the second wait on: a command that ends at once (lp hands
+    // the job to its queue) does not flash it.
+    if (++waits == 2) {
+      HideCursor();
+      const std::string hint = " to finish. Press <Esc> to abandon the job.";
+      std::string name = PrinterDestinationName();
+      std::size_t room = ScreenCols - std::string("Waiting for ").size() - hint.size();
+      if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+      CenterText(22, "Waiting for " + name + hint);
+    }
+    DrawClock();
+    std::string key = WaitForKey(std::min(PrinterWaitMs, MsToNextSecond()));
+    if (key == Esc) PrinterAbandonJob();
+  }
+  if (waits > 0) Screen = before;
+  if (PrinterFailed()) ShowMessage(PrinterFailure());
 }

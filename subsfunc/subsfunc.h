@@ -14,3 +14,8 @@ void ShowMessage(const std::string& text);
 void ShowNumberRangeMessage();
 void WaitAnyKey();
 void WaitKeyWithClock();
+// Ends the current print job. While the printer destination or command is
+// still busy, row 22 says what is waited for, the clock runs and Esc
+// abandons the job; the screen is then put back as it was. A failed or
+// abandoned job's reason is shown with ShowMessage.
+void FinishPrintJob();

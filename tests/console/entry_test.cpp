@@ -135,4 +135,60 @@ TEST_F(TypedEntry, KeysAreReadWithoutWaiting) {
   EXPECT_EQ(InKey(), "");  // a pause is not a key
 }
 
+// Esc then Enter, as the screens ask for it: the Enter belongs to the entry
+// Esc answered when it comes within a second, and never answers the next
+// read; later, or after another key, it is an Enter like any other.
+TEST_F(TypedEntry, AnEnterCloseBehindAnEscAnswerIsDropped) {
+  struct Case {
+    int PauseSeconds;        // between the Esc and the Enter; 0: none
+    bool KeyBetween;         // an x typed between them
+    std::string NextAnswer;  // what the next text entry gets from "\r" + "y\r"
+    const char* Name;
+  };
+  const Case cases[] = {
+      {0, false, "y", "Enter at once: dropped"},
+      {1, false, "y", "Enter a second later: dropped"},
+      {2, false, "", "Enter two seconds later: an answer"},
+      {0, true, "x", "another key first: the Enter after it counts"},
+  };
+  for (bool line : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(line ? "line entry, " : "text entry, ") + c.Name);
+      HeadlessReset();
+      HeadlessKey(EscAnswer);
+      if (c.PauseSeconds > 0) HeadlessPause(c.PauseSeconds);
+      if (c.KeyBetween) HeadlessType("x");
+      HeadlessType("\ry\r");
+      std::string first, second;
+      ASSERT_TRUE(Run([&] {
+        first = line ? LineInput("A: ") : InputText("A", Prompt::WithMark);
+        second = InputText("B", Prompt::WithMark);
+      }));
+      EXPECT_EQ(first, EscAnswer);
+      EXPECT_EQ(second, c.NextAnswer);
+    }
+  }
+  // The Enter is dropped at a key wait too, not only at an entry.
+  HeadlessReset();
+  HeadlessKey(EscAnswer);
+  HeadlessType("\r");
+  ASSERT_TRUE(Run([] { LineInput(""); }));
+  EXPECT_EQ(WaitForKey(1000), "");
+  EXPECT_EQ(HeadlessKeysLeft(), 0);
+}
+
+TEST_F(TypedEntry, EscInANumberEntryClearsAndLeavesEnterAlone) {
+  HeadlessType("12");
+  HeadlessKey(EscAnswer);
+  HeadlessType("\r\r");
+  int16_t first = 5, second = 5;
+  ASSERT_TRUE(Run([&] {
+    first = InputWhole("A", Prompt::Plain);
+    second = InputWhole("B", Prompt::Plain);
+  }));
+  EXPECT_EQ(first, 0);   // the Enter right after the Esc ended the cleared entry
+  EXPECT_EQ(second, 0);  // and the next Enter answered the next one
+  EXPECT_EQ(HeadlessKeysLeft(), 0);
+}
+
 }  // namespace

@@ -1,14 +1,33 @@
 // The printer line rules (tab, next zone, fit) and the job destinations.
+#include <fcntl.h>
+#include <termios.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/printer.h"
 #include "harness.h"
 
 namespace {
+
+// Ends the job as the screen does, without the screen: looks again until it
+// is over. False when it is still busy after the time given.
+bool JobOver(int ms = 10000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!PrinterJobFinish()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+bool EndedFine() { return JobOver() && !PrinterFailed(); }
 
 // One printer operation of a scripted case.
 struct Op {
@@ -52,7 +71,7 @@ class PrinterTest : public ProgramTest {
   std::vector<std::string> PrintJob(const std::vector<Op>& ops) {
     PrinterJobBegin();
     Apply(ops);
-    EXPECT_TRUE(PrinterJobEnd()) << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << PrinterFailure();
     return PrinterLines();
   }
   void CheckLayout(const std::vector<LayoutCase>& cases) {
@@ -133,12 +152,12 @@ TEST_F(PrinterTest, LineCountAndMeasuring) {
   LPrintText("def");
   LPrintText(Rep(100, 'w'));
   EXPECT_EQ(PrinterJobLines(), 4);
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"one", "abcdef", Rep(80, 'w'), Rep(20, 'w')}));
 
   PrinterJobBegin();
   EXPECT_EQ(PrinterJobLines(), 0);
-  PrinterJobEnd();
+  EXPECT_TRUE(PrinterJobFinish());
 }
 
 // A stand-in printer command: writes its arguments, then what it read.
@@ -151,10 +170,10 @@ TEST_F(PrinterTest, DefaultFileIsAppendedWithCrLfAndUtf8) {
   WriteFile("Printer.txt", "earlier\r\n");
   PrinterJobBegin();
   LPrintText("\xC9\xCD\xBB caf\x82 \x9C" "5 \x1B");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   PrinterJobBegin();
   LPrintText("second job");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(ReadFile("Printer.txt"),
             "earlier\r\n"
             "\u2554\u2550\u2557 caf\u00e9 \u00a35 \u2190\r\n"
@@ -163,7 +182,7 @@ TEST_F(PrinterTest, DefaultFileIsAppendedWithCrLfAndUtf8) {
 
 TEST_F(PrinterTest, NothingIsOpenedForAJobWithoutLines) {
   PrinterJobBegin();
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_FALSE(FileExists("Printer.txt"));
 }
 
@@ -172,7 +191,7 @@ TEST_F(PrinterTest, PathInTheVariable) {
   setenv("PARLENZA_PRINTER", "out/sheets.prn", 1);
   PrinterJobBegin();
   LPrintText("to the file");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(ReadFile("out/sheets.prn"), "to the file\r\n");
   EXPECT_FALSE(FileExists("Printer.txt"));
 }
@@ -185,7 +204,7 @@ TEST_F(PrinterTest, PipeRunsTheCommandOncePerJobWithoutAShell) {
     LPrintText(text, Ending::Continue);
     LPrintText("\xB0", Ending::EndLine);
     // The command's output is complete once the job has ended.
-    EXPECT_TRUE(PrinterJobEnd()) << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << PrinterFailure();
   }
   std::string args = "args:" + Dir + "/got.txt $HOME;x\n";
   EXPECT_EQ(ReadFile("got.txt"), args + "job one\u2591\r\nend\n" + args + "job two\u2591\r\nend\n");
@@ -225,7 +244,7 @@ TEST_F(PrinterTest, FailingDestinations) {
         EXPECT_TRUE(PrinterFailed()) << c.Setting;
       }
     }
-    EXPECT_FALSE(PrinterJobEnd()) << c.Setting;
+    EXPECT_TRUE(JobOver()) << c.Setting;
     EXPECT_TRUE(PrinterFailed()) << c.Setting;
     EXPECT_EQ(PrinterFailure(), c.Reason) << c.Setting;
   }
@@ -236,7 +255,7 @@ TEST_F(PrinterTest, FailingDestinations) {
   EXPECT_FALSE(PrinterFailed());
   EXPECT_EQ(PrinterFailure(), "");
   LPrintText("fine again");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"fine again"}));
 }
 
@@ -244,8 +263,227 @@ TEST_F(PrinterTest, AJobLeftOpenIsClosedByTheNextOne) {
   LPrintText("half", Ending::Continue);   // a routine that stopped mid-line
   PrinterJobBegin();
   LPrintText("new");
-  EXPECT_TRUE(PrinterJobEnd());
+  EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"new"}));
+}
+
+// Lines of a job as the destination gets them.
+std::string Sent(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\r\n";
+  return all;
+}
+
+// Everything readable on a non-blocking descriptor now.
+std::string Drain(int fd) {
+  std::string got;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  return got;
+}
+
+TEST_F(PrinterTest, TheStoresFilesAreRefusedThroughAnyPath) {
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John")});
+  OpenScoresFile();
+  WriteFile("DELETED.seq", "\"SMITH\"\r\n");
+  ASSERT_EQ(symlink("Scores.Ran", "link.prn"), 0);
+  ASSERT_EQ(link("Scores.Ran", "hard.prn"), 0);
+  mkdir("sub", 0755);
+  ASSERT_EQ(symlink("../DELETED.seq", "sub/deleted.prn"), 0);
+  const std::string scores = ReadFile("Scores.Ran");
+  for (const std::string& path : {std::string("Scores.Ran"), std::string("./Scores.Ran"),
+                                  Dir + "/Scores.Ran", std::string("link.prn"),
+                                  std::string("hard.prn"), std::string("sub/../DELETED.seq"),
+                                  std::string("sub/deleted.prn")}) {
+    setenv("PARLENZA_PRINTER", path.c_str(), 1);
+    PrinterJobBegin();
+    LPrintText("report text");
+    EXPECT_TRUE(PrinterFailed()) << path;
+    EXPECT_TRUE(JobOver()) << path;
+    EXPECT_EQ(PrinterFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
+  }
+  EXPECT_EQ(ReadFile("Scores.Ran"), scores);
+  EXPECT_EQ(ReadFile("DELETED.seq"), "\"SMITH\"\r\n");
+
+  // Not there yet: the open would make them, under a name the purge relies on.
+  for (const std::string& path : {std::string("GolfFILT.DAT"), std::string("sub/../DELETED.pnd")}) {
+    setenv("PARLENZA_PRINTER", path.c_str(), 1);
+    PrinterJobBegin();
+    LPrintText("report text");
+    EXPECT_TRUE(JobOver()) << path;
+    EXPECT_EQ(PrinterFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
+    EXPECT_FALSE(FileExists(path)) << path;
+  }
+}
+
+TEST_F(PrinterTest, FifosAndCharacterDevices) {
+  ASSERT_EQ(mkfifo("sheets.fifo", 0600), 0);
+  // Nobody reads: refused at once rather than waited for.
+  setenv("PARLENZA_PRINTER", "sheets.fifo", 1);
+  PrinterJobBegin();
+  LPrintText("lost");
+  EXPECT_TRUE(JobOver());
+  EXPECT_EQ(PrinterFailure(), "Cannot open sheets.fifo: the FIFO has no reader");
+
+  int reader = open("sheets.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PrinterJobBegin();
+  LPrintText("to the reader");
+  EXPECT_TRUE(EndedFine()) << PrinterFailure();
+  EXPECT_EQ(Drain(reader), "to the reader\r\n");
+  // A reader that goes mid-job fails the job; it must not end the program.
+  PrinterJobBegin();
+  LPrintText("first");
+  close(reader);
+  LPrintText("second");
+  EXPECT_TRUE(JobOver());
+  EXPECT_EQ(PrinterFailure(), "Cannot write to sheets.fifo: Broken pipe");
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  // Held open with the line discipline raw, so the bytes arrive as sent.
+  int held = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  struct termios raw;
+  tcgetattr(held, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(held, TCSANOW, &raw);
+  for (const std::string& device : {std::string("/dev/null"), slave}) {
+    setenv("PARLENZA_PRINTER", device.c_str(), 1);
+    PrinterJobBegin();
+    LPrintText("to the device");
+    EXPECT_TRUE(EndedFine()) << device << ": " << PrinterFailure();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Drain(master), "to the device\r\n");
+  close(held);
+  close(master);
+}
+
+// A reader that does not keep up: the lines are kept, nothing waits, and the
+// job ends once the reader has taken everything, or when it is abandoned.
+TEST_F(PrinterTest, ABusyDestinationKeepsWhatItCannotTakeYet) {
+  ASSERT_EQ(mkfifo("slow.fifo", 0600), 0);
+  int reader = open("slow.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  setenv("PARLENZA_PRINTER", "slow.fifo", 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back(std::to_string(i) + Rep(75, 'x'));
+
+  PrinterJobBegin();
+  for (const std::string& line : lines) LPrintText(line);
+  EXPECT_FALSE(PrinterJobFinish());
+  EXPECT_FALSE(PrinterJobFinish());
+  std::string got;
+  while (!PrinterJobFinish()) got += Drain(reader);
+  got += Drain(reader);
+  EXPECT_FALSE(PrinterFailed()) << PrinterFailure();
+  EXPECT_EQ(got, Sent(lines));
+
+  PrinterJobBegin();
+  for (const std::string& line : lines) LPrintText(line);
+  EXPECT_FALSE(PrinterJobFinish());
+  EXPECT_EQ(PrinterDestinationName(), "slow.fifo");
+  PrinterAbandonJob();
+  EXPECT_TRUE(PrinterJobFinish());
+  EXPECT_EQ(PrinterFailure(), "Print job to slow.fifo abandoned");
+  close(reader);
+}
+
+// A stand-in printer command that never ends; it notes its process id.
+std::string NeverEnding(const std::string& dir, const std::string& name, bool ignoresTerm) {
+  WriteRecorder(dir + "/" + name, std::string(ignoresTerm ? "trap '' TERM\n" : "") +
+                                      "echo $$ > " + dir + "/" + name + ".pid\nexec sleep 1000\n");
+  return dir + "/" + name;
+}
+
+pid_t NotedPid(const std::string& command) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string text = ProgramTest::ReadFile(command + ".pid");
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST_F(PrinterTest, ACommandThatNeverEndsIsWaitedForUntilAbandoned) {
+  for (bool ignoresTerm : {false, true}) {
+    std::string command = NeverEnding(Dir, ignoresTerm ? "deaf" : "sleeper", ignoresTerm);
+    setenv("PARLENZA_PRINTER", ("|" + command).c_str(), 1);
+    PrinterJobBegin();
+    // Far more than the pipe holds, into a command that reads nothing.
+    for (int i = 0; i < 3000; ++i) LPrintText(Rep(79, 'x'));
+    pid_t pid = NotedPid(command);
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(JobOver(100)) << command;
+    EXPECT_EQ(PrinterDestinationName(), command);
+
+    PrinterAbandonJob();
+    // Deaf to SIGTERM, it is still there until the SIGKILL two seconds on.
+    if (ignoresTerm) {
+      EXPECT_FALSE(PrinterJobFinish());
+    }
+    EXPECT_TRUE(JobOver()) << command;
+    EXPECT_EQ(PrinterFailure(), "Print job to " + command + " abandoned");
+    EXPECT_TRUE(Gone(pid)) << command;
+  }
+}
+
+TEST_F(PrinterTest, ACommandLeftRunningIsEndedOnTheWayOut) {
+  std::string command = NeverEnding(Dir, "sleeper", true);
+  setenv("PARLENZA_PRINTER", ("|" + command).c_str(), 1);
+  PrinterJobBegin();
+  LPrintText("line");
+  pid_t pid = NotedPid(command);
+  ASSERT_GT(pid, 0);
+  EndPrinterCommand();
+  EXPECT_TRUE(JobOver(2000));
+  EXPECT_EQ(PrinterFailure(), command + " was ended by signal 9");
+  EXPECT_TRUE(Gone(pid));
+}
+
+// A command named without a "/" is looked for in the absolute PATH entries
+// only: one planted in the data folder is never run, however PATH names it.
+TEST_F(PrinterTest, ACommandIsFoundOnlyInAbsolutePathEntries) {
+  // Builtins and full paths only: PATH is the thing under test.
+  WriteRecorder(Dir + "/parlenza-lp", ": > " + Dir + "/planted-ran\nexec /bin/cat > /dev/null\n");
+  mkdir("bin", 0755);
+  WriteRecorder(Dir + "/bin/parlenza-lp", "exec /bin/cat > " + Dir + "/got.txt\n");
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath != nullptr ? oldPath : "";
+  const std::string notFound = "Cannot start parlenza-lp: No such file or directory";
+  struct Case {
+    std::string Path;
+    std::string Failure;   // "" when bin/parlenza-lp gets the job
+  };
+  const std::vector<Case> cases = {
+      {"", notFound},
+      {":", notFound},
+      {".", notFound},
+      {Dir, notFound},               // the data folder by its absolute name
+      {"bin", notFound},             // relative
+      {":" + Dir + "/bin", ""},      // the empty entry comes first and is skipped
+      {".:" + Dir + "/bin", ""},
+  };
+  setenv("PARLENZA_PRINTER", "|parlenza-lp", 1);
+  for (const Case& c : cases) {
+    std::remove("got.txt");
+    setenv("PATH", c.Path.c_str(), 1);
+    PrinterJobBegin();
+    LPrintText("sheet");
+    bool over = JobOver();
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_TRUE(over) << c.Path;
+    EXPECT_EQ(PrinterFailure(), c.Failure) << c.Path;
+    EXPECT_EQ(ReadFile("got.txt"), c.Failure.empty() ? "sheet\r\n" : "") << c.Path;
+  }
+  EXPECT_FALSE(FileExists("planted-ran"));
 }
 
 }  // namespace

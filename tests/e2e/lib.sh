@@ -31,6 +31,14 @@
 #   e2e_pid                  the program's process id
 #   e2e_signal SIG           send a signal (TERM, HUP, CONT...) to the program
 #   e2e_resize COLS ROWS     resize the pane
+#   e2e_restart [VAR=VALUE...]  start the program again in the same E2E_WORK
+#                            (files kept), ending the one running
+#   e2e_second [DIR [VAR=VALUE...]]  run another copy of $PARLENZA_BIN in DIR
+#                            (default E2E_WORK) outside the pane, input from
+#                            /dev/null, for at most 10 s; sets
+#                            E2E_SECOND_STATUS and E2E_SECOND_ERR (its
+#                            standard error; its output is dropped)
+#   e2e_lock_free FILE       true when no process holds a lock on FILE
 #
 # Waiting (each fails the test with a screen dump on timeout)
 #   e2e_wait_for TEXT [SECS]       the screen shows TEXT (a plain string)
@@ -187,6 +195,31 @@ EOF
     sleep 0.05
   done
   e2e_fail "the program did not start"
+}
+
+e2e_restart() {
+  _e2e_stop_case
+  rm -f "$E2E_RUN/pid" "$E2E_RUN/status" "$E2E_RUN/stty.before" "$E2E_RUN/stty.after"
+  E2E_STATUS=""
+  e2e_start "$@"
+}
+
+e2e_second() {
+  local dir=${1:-$E2E_WORK}
+  [ $# -gt 0 ] && shift
+  E2E_SECOND_ERR=$(cd "$dir" && env TERM=xterm-256color "$@" timeout 10 "$PARLENZA_BIN" </dev/null 2>&1 >/dev/null)
+  E2E_SECOND_STATUS=$?
+}
+
+e2e_lock_free() {
+  python3 - "$1" <<'PY'
+import fcntl, os, struct, sys
+F_OFD_GETLK = 36
+fd = os.open(sys.argv[1], os.O_RDWR)
+probe = struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+answer = fcntl.fcntl(fd, F_OFD_GETLK, probe)
+sys.exit(0 if struct.unpack("hhqqi", answer)[0] == fcntl.F_UNLCK else 1)
+PY
 }
 
 e2e_pid() { cat "$E2E_RUN/pid"; }

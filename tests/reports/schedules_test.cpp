@@ -1,16 +1,11 @@
 // The tee-off schedules: the options screen, the printed sheet, and the time
 // and tee of every foursome in the three schedules.
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -386,49 +381,20 @@ TEST_F(ScheduleTest, PrinterFailureEndsTheRun) {
 }
 
 
-// True once the thread has slept in the kernel for a while: in a schedule run
-// that can only be a printer write waiting on a full pipe.
-bool BlockedInKernel(long tid) {
-  int quiet = 0;
-  for (int poll = 0; poll < 1000 && quiet < 5; ++poll) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = all.rfind(") ");
-    bool sleeping = close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S';
-    quiet = sleeping ? quiet + 1 : 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return quiet >= 5;
-}
-
-// A printer command that quits with an error in the middle of a run: the
+// A printer command that quits with an error without reading the run: the
 // writes meet a closed pipe, but the message must give the command's own
 // failure, as the other sheets do.
-TEST_F(ScheduleTest, CommandFailingMidRunShowsItsExitStatus) {
-  WriteFile("jam", "#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.01; done\necho jammed >&2\nexit 1\n");
+TEST_F(ScheduleTest, CommandFailingShowsItsExitStatusNotTheBrokenPipe) {
+  WriteFile("jam", "#!/bin/sh\nsleep 0.2\necho jammed >&2\nexit 1\n");
   chmod("jam", 0755);
   setenv("PARLENZA_PRINTER", ("|" + Dir + "/jam").c_str(), 1);
-  // Far more than a pipe holds, so the run stops in a write that the
-  // command never reads.
+  // Far more than a pipe holds: the run goes on typing, what the pipe does
+  // not take waits, and the end of the run waits for the command.
   TypeSchedule('F', "0800", 1500);
-
-  std::atomic<long> tid{0};
-  bool returned = true;
-  std::thread run([&] {
-    tid = syscall(SYS_gettid);
-    returned = Run(FirstTeeSchedule);
-  });
-  while (tid == 0) std::this_thread::yield();
-  bool blocked = BlockedInKernel(tid);
-  // The run is parked in the write: drop the rest of the script so that the
-  // message is left waiting for its key, then let the command fail.
-  if (blocked) HeadlessReset();
-  WriteFile("go", "");
-  run.join();
+  HeadlessSleepWhenIdle(10000);
+  EXPECT_FALSE(Run(FirstTeeSchedule));   // waiting on the message
   unsetenv("PARLENZA_PRINTER");
-
-  ASSERT_TRUE(blocked);
-  EXPECT_FALSE(returned);   // waiting on the message
+  EXPECT_EQ(HeadlessKeysLeft(), 0);
   std::string row = Row(22);
   EXPECT_NE(row.find(Dir + "/jam failed with exit status 1: jammed"), std::string::npos) << row;
 }

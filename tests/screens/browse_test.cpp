@@ -164,7 +164,10 @@ TEST_F(BrowseTest, PagingWrapsAround) {
 }
 
 TEST_F(BrowseTest, OtherKeysInTheRecordViewLeaveForTheMenu) {
-  const std::vector<std::string> keys = {Esc, Enter, " ", "Q", ScanKey(ScanUp), ScanKey(ScanF1)};
+  // The unnamed extended key (Ctrl-PgDn, Shift-Left...) and Alt-A are keys
+  // no screen acts on: back to the menu, nothing else opened.
+  const std::vector<std::string> keys = {Esc, Enter, " ", "Q", ScanKey(ScanUp), ScanKey(ScanF1),
+                                         ScanKey(ScanUnnamed), ScanKey(30)};
   for (const std::string& key : keys) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(key.back())));
     CloseScoresFile();
@@ -175,6 +178,28 @@ TEST_F(BrowseTest, OtherKeysInTheRecordViewLeaveForTheMenu) {
     HeadlessKey(key);
     EXPECT_TRUE(Browse());
     EXPECT_EQ(HeadlessKeysLeft(), 0);
+  }
+}
+
+TEST_F(BrowseTest, EscThenEnterAtThePrintQuestionStaysInTheRecordView) {
+  for (int pause : {0, 2}) {
+    SCOPED_TRACE(pause == 0 ? "Enter at once" : "Enter two seconds later");
+    CloseScoresFile();
+    HeadlessReset();
+    ResetProgramState();
+    LoadFive();
+    HeadlessType("\rjon\rP");
+    HeadlessKey(Esc);
+    if (pause > 0) HeadlessPause(pause);
+    HeadlessType("\r");
+    // At once the Enter is the question's: the record view waits on. Later it
+    // is the record view's own key, which leaves for the menu.
+    EXPECT_EQ(Browse(), pause > 0);
+    EXPECT_EQ(Shown(), "JONES");
+    if (pause == 0) {
+      EXPECT_EQ(NumberLine(), "    Record Number: 3 of 5 ");
+    }
+    EXPECT_FALSE(FileExists("Printer.txt"));
   }
 }
 

@@ -1,5 +1,6 @@
 // The purge of marked golfers: the screen, the files it leaves, and that no
 // failure or crash at any point loses a golfer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -415,4 +416,137 @@ TEST_F(PurgeTest, ACrashAtAnyStepLosesNoGolfer) {
     EXPECT_EQ(DeletedKeys(ReadFile("DELETED.seq"), Earlier.size()), marked);
     if (code == 0) break;
   }
+}
+
+// A linked Scores.Ran stays a link, and the file it leads to (through a
+// chain of links, in another folder) gets the new records, its mode, group
+// and owner kept.
+TEST_F(PurgeTest, ALinkedFileIsPurgedWhereItIsAndKeepsItsModeAndGroup) {
+  const std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  std::filesystem::create_directories("shared");
+  std::filesystem::create_directories("links");
+  ASSERT_EQ(symlink("../shared/club.dat", "links/club"), 0);
+  ASSERT_EQ(symlink("links/club", "Scores.Ran"), 0);
+  WriteScoresFile(club);
+  ASSERT_EQ(chmod("shared/club.dat", 0660), 0);
+  // As root the test can give the file another owner and group; otherwise
+  // the group it has is the one to keep.
+  uid_t owner = getuid();
+  gid_t group = getgid();
+  if (geteuid() == 0) {
+    owner = 65534;
+    group = 1;
+    ASSERT_EQ(chown("shared/club.dat", owner, group), 0);
+  } else {
+    std::printf("not root: the owner and group stay the test's own\n");
+  }
+  struct stat old;
+  ASSERT_EQ(stat("shared/club.dat", &old), 0);
+  BuildKeyIndex();
+  EXPECT_TRUE(Purge());
+  ExpectPurged(club, "");
+  char target[64] = {};
+  ASSERT_GT(readlink("Scores.Ran", target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "links/club");
+  EXPECT_TRUE(std::filesystem::is_symlink("links/club"));
+  EXPECT_EQ(ReadFile("shared/club.dat"), Encode(Kept(club)));
+  EXPECT_FALSE(Exists("shared/GolfFILT.DAT"));
+  struct stat now;
+  ASSERT_EQ(stat("shared/club.dat", &now), 0);
+  EXPECT_NE(now.st_ino, old.st_ino);
+  EXPECT_EQ(now.st_mode & 07777, 0660u);
+  EXPECT_EQ(now.st_uid, owner);
+  EXPECT_EQ(now.st_gid, group);
+}
+
+TEST_F(PurgeTest, AFileThatCannotBeReplacedWholeIsRefusedWithNothingWritten) {
+  const std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  const struct { const char* Case; const char* Message; } cases[] = {
+      {"hard link", "Scores.Ran has 2 hard links, which replacing it would split"},
+      {"fifo", "DELETED.seq is not a regular file"},
+      {"fifo with a reader", "DELETED.seq is not a regular file"},
+      {"device", "DELETED.seq is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    HeadlessReset();
+    Start(club);
+    const std::string name = c.Case;
+    int reader = -1;
+    if (name == "hard link") {
+      ASSERT_EQ(link("Scores.Ran", "second-name"), 0);
+    } else if (name == "device") {
+      ASSERT_EQ(symlink("/dev/null", "DELETED.seq"), 0);
+    } else {
+      ASSERT_EQ(mkfifo("DELETED.seq", 0644), 0);
+      if (name == "fifo with a reader") reader = open("DELETED.seq", O_RDONLY | O_NONBLOCK);
+    }
+    EXPECT_FALSE(Purge(0));   // the message is on view, nothing blocked
+    EXPECT_NE(Row(22).find(c.Message), std::string::npos) << Row(22);
+    EXPECT_EQ(Row(18), std::string(18, ' ') + "Nothing was purged: Scores.Ran is as it was");
+    EXPECT_EQ(ReadFile("Scores.Ran"), Encode(club));
+    EXPECT_FALSE(Exists("GolfFILT.DAT"));
+    EXPECT_FALSE(Exists("DELETED.pnd"));
+    if (name == "hard link") {
+      EXPECT_FALSE(Exists("DELETED.seq"));
+    }
+    if (reader >= 0) {
+      char b;
+      EXPECT_EQ(read(reader, &b, 1), 0);   // not a byte went down the pipe
+      close(reader);
+    }
+    unlink("second-name");
+    unlink("DELETED.seq");
+  }
+}
+
+// What a purge cut short left is put right when the file is next claimed:
+// lines of a purge cut before its swap come off, those of one cut after it
+// stay, a half-written intent is dropped.
+TEST_F(PurgeTest, APurgeCutShortIsPutRightAtTheNextStart) {
+  const std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K")};
+  const std::string added = "\"J\",1\r\n";
+  struct stat scores;
+  const struct { const char* Case; bool SameFile; bool Whole; std::string After; bool FilterLeft; } cases[] = {
+      {"cut before the swap", false, true, Earlier, false},
+      {"cut after the swap", true, true, Earlier + added, false},
+      {"cut while the intent was written", false, false, Earlier + added, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    CloseScoresFile();
+    WriteScoresFile(club);
+    // After the swap the purge's new file has the name Scores.Ran.
+    if (!c.SameFile) WriteFile("GolfFILT.DAT", "new file of the cut purge");
+    WriteFile("DELETED.seq", Earlier + added);
+    ASSERT_EQ(stat(c.SameFile ? "Scores.Ran" : "GolfFILT.DAT", &scores), 0);
+    char line[128];
+    std::snprintf(line, sizeof line, "PARLENZA PURGE %zu %ju %ju\n", Earlier.size(),
+                  static_cast<uintmax_t>(scores.st_dev), static_cast<uintmax_t>(scores.st_ino));
+    std::string intent = line;
+    WriteFile("DELETED.pnd", c.Whole ? intent : intent.substr(0, 20));
+    BuildKeyIndex();
+    EXPECT_EQ(ReadFile("DELETED.seq"), c.After);
+    EXPECT_FALSE(Exists("DELETED.pnd"));
+    EXPECT_EQ(Exists("GolfFILT.DAT"), c.FilterLeft);
+    EXPECT_EQ(ReadFile("Scores.Ran"), Encode(club));
+    unlink("GolfFILT.DAT");
+  }
+}
+
+// A copy that has the file already puts a cut purge right at its own purge.
+TEST_F(PurgeTest, APurgeCutShortIsPutRightAtTheNextPurge) {
+  const std::vector<GolferRecord> club = {MakeGolfer("K", "K", "K"), MakeGolfer("J", "J", "J", {}, 0, '*')};
+  Start(club);
+  WriteFile("GolfFILT.DAT", "new file of the cut purge");
+  struct stat made;
+  ASSERT_EQ(stat("GolfFILT.DAT", &made), 0);
+  char line[128];
+  std::snprintf(line, sizeof line, "PARLENZA PURGE %zu %ju %ju\n", Earlier.size(), static_cast<uintmax_t>(made.st_dev),
+                static_cast<uintmax_t>(made.st_ino));
+  WriteFile("DELETED.pnd", line);
+  WriteFile("DELETED.seq", Earlier + "\"J\",1\r\n");
+  EXPECT_TRUE(Purge());
+  ExpectPurged(club, Earlier);
+  EXPECT_FALSE(Exists("DELETED.pnd"));
 }

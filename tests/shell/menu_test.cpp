@@ -154,4 +154,14 @@ TEST_F(Shell, ChoiceSevenHandsOverToTheSiblingProgram) {
   setenv("PATH", saved.c_str(), 1);
 }
 
+TEST_F(Shell, EscThenEnterLeavesTheScheduleOptionsWithoutAWrongNumber) {
+  // What the options screen asks: "Enter ESCAPE and then Carriage Return".
+  HeadlessType(" 4");
+  HeadlessKey(Esc);
+  HeadlessType("\r8");
+  EXPECT_TRUE(StartAndRunMenu(*this));
+  EXPECT_EQ(HeadlessBells(), 0);
+  EXPECT_EQ(Row(22).find("Wrong Number"), std::string::npos);
+}
+
 }  // namespace

@@ -249,3 +249,42 @@ TEST_F(KeyIndexTest, SearchesOnAnEmptyIndexChangeNothing) {
   EXPECT_EQ(CurrentIndexPos, 7);
   EXPECT_EQ(Bytes(r), before);
 }
+
+TEST_F(KeyIndexTest, EntriesAddedAndRenamedKeepTheOrder) {
+  BuildFrom({"JONES", "ADAMS"});
+  GolferRecord brown = MakeGolfer("BROWN", "BROWN", "BO");
+  AddKeyIndexEntry(3, brown.KeyName);
+  EXPECT_EQ(RecordCount, 3);
+  EXPECT_EQ(KeyAt(1), "ADAMS");
+  EXPECT_EQ(KeyAt(2), "BROWN");
+  EXPECT_EQ(KeyIndex[2].RecordNumber, 3);
+  GolferRecord aaron = MakeGolfer("AARON", "AARON", "AL");
+  RenameKeyIndexEntry(3, aaron.KeyName);   // JONES becomes AARON
+  EXPECT_EQ(KeyAt(1), "AARON");
+  EXPECT_EQ(KeyIndex[1].RecordNumber, 1);
+  EXPECT_EQ(KeyAt(3), "BROWN");
+}
+
+TEST_F(KeyIndexTest, KeyNameStoredReadsNothingAndKeepsThePosition) {
+  BuildFrom({"SMITH", "SMITHERS", "SMITHSON"});
+  CurrentIndexPos = 3;
+  GolferRecord before = CurrentRecord;
+  // The file is gone: a read would stop the program.
+  CloseScoresFile();
+  unlink("Scores.Ran");
+  const struct { const char* Key; bool Stored; } cases[] = {
+      {"SMITH", true}, {"SMITHSON", true}, {"SMIT", false}, {"SMITH ", false}, {"smith", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyNameStored(c.Key), c.Stored) << c.Key;
+  EXPECT_EQ(CurrentIndexPos, 3);
+  EXPECT_EQ(std::memcmp(&before, &CurrentRecord, sizeof before), 0);
+}
+
+TEST_F(KeyIndexTest, LoadKeyIndexDrawsNothing) {
+  WriteScoresFile({MakeGolfer("JONES", "J", "J"), MakeGolfer("ADAMS", "A", "A")});
+  LoadKeyIndex();
+  EXPECT_EQ(RecordCount, 2);
+  EXPECT_EQ(KeyAt(1), "ADAMS");
+  EXPECT_EQ(FieldTrimmed(CurrentRecord.KeyName), "ADAMS");   // the last record of the file
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(r), "") << r;
+}

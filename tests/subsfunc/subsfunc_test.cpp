@@ -1,5 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "console/printer.h"
 #include "harness.h"
 #include "subsfunc/subsfunc.h"
 
@@ -144,6 +154,15 @@ TEST_F(Helpers, WaitKeyWithClockShowsTheDateAndTimeAndUpperCasesTheKey) {
   HeadlessKey(ScanKey(ScanPgDn));
   ASSERT_TRUE(Run([] { WaitKeyWithClock(); }));
   EXPECT_EQ(KeyPressed, PgDn);
+  // Extended keys whose scan code is a small letter (Alt-1 is NUL 120, x)
+  // come through whole.
+  for (int scan : {120, 121, 122, 113, ScanUnnamed}) {
+    HeadlessKey(ScanKey(scan));
+    ASSERT_TRUE(Run([] { WaitKeyWithClock(); }));
+    EXPECT_EQ(KeyPressed, ScanKey(scan)) << scan;
+  }
+  HeadlessKey(ScanKey(ScanPgDn));
+  ASSERT_TRUE(Run([] { WaitKeyWithClock(); }));
 
   // WaitAnyKey throws its key away.
   HeadlessKey("z");
@@ -158,6 +177,75 @@ TEST_F(Helpers, TheClockMovesOnWhileNoKeyIsPressed) {
   EXPECT_EQ(Cells(2, 6, 8), "01/01/25");
   EXPECT_EQ(Cells(2, 68, 8), "00:00:00");
   EXPECT_EQ(KeyPressed, "");
+}
+
+// A job far larger than a FIFO holds, to a reader that never reads.
+void StartStuckJob() {
+  setenv("PARLENZA_PRINTER", "slow.fifo", 1);
+  PrinterJobBegin();
+  for (int i = 0; i < 1000; ++i) LPrintText(std::string(79, 'x'));
+}
+
+TEST_F(Helpers, FinishPrintJobSaysWhatItWaitsForWhileTheClockRuns) {
+  ASSERT_EQ(mkfifo("slow.fifo", 0600), 0);
+  int reader = open("slow.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  DrawScreenFrame();
+  StartStuckJob();
+  for (int i = 0; i < 3; ++i) HeadlessPause(1);
+  EXPECT_FALSE(Run(FinishPrintJob));   // still waiting when the script ends
+  EXPECT_EQ(Row(22), "        Waiting for slow.fifo to finish. Press <Esc> to abandon the job.");
+  EXPECT_EQ(Cells(2, 68, 8), "10:30:03");
+  EXPECT_FALSE(Screen.CursorVisible);
+
+  HeadlessKey(Esc);
+  EXPECT_FALSE(Run(FinishPrintJob));   // the reason waits for its key
+  EXPECT_EQ(Cells(22, 25, 32), "Print job to slow.fifo abandoned");
+  EXPECT_EQ(HeadlessTones(), 1);
+  close(reader);
+}
+
+TEST_F(Helpers, FinishPrintJobPutsTheScreenBackAfterTheWait) {
+  WriteFile("slow-lp", "#!/bin/sh\nsleep 0.3\nexec /bin/cat > " + Dir + "/got.txt\n");
+  chmod("slow-lp", 0755);
+  setenv("PARLENZA_PRINTER", ("|" + Dir + "/slow-lp").c_str(), 1);
+  DrawScreenFrame();
+  CenterText(22, "Press <Esc> to quit printing");
+  Locate(10, 7);
+  const std::string before = HeadlessScreen();
+  PrinterJobBegin();
+  LPrintText("the sheet");
+  HeadlessSleepWhenIdle(10000);
+  int shows = HeadlessShows();
+  EXPECT_TRUE(Run(FinishPrintJob));
+  EXPECT_GT(HeadlessShows(), shows + 1);   // it did wait
+  EXPECT_EQ(HeadlessScreen(), before);
+  EXPECT_EQ(Screen.CursorRow, 10);
+  EXPECT_EQ(Screen.CursorCol, 7);
+  EXPECT_TRUE(Screen.CursorVisible);
+  EXPECT_EQ(HeadlessTones(), 0);
+  EXPECT_EQ(ReadFile("got.txt"), "the sheet\r\n");
+}
+
+TEST_F(Helpers, EscAtFinishPrintJobEndsACommandThatNeverEnds) {
+  WriteFile("sleeper", "#!/bin/sh\necho $$ > " + Dir + "/pid\nexec sleep 1000\n");
+  chmod("sleeper", 0755);
+  setenv("PARLENZA_PRINTER", ("|" + Dir + "/sleeper").c_str(), 1);
+  PrinterJobBegin();
+  LPrintText("the sheet");
+  std::string pid;
+  for (int i = 0; i < 1000 && (pid.empty() || pid.back() != '\n'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pid = ReadFile("pid");
+  }
+  ASSERT_FALSE(pid.empty());
+  HeadlessPause(1);
+  HeadlessPause(1);
+  HeadlessKey(Esc);
+  HeadlessSleepWhenIdle(10000);
+  EXPECT_FALSE(Run(FinishPrintJob));   // the reason waits for its key
+  EXPECT_NE(Row(22).find("Print job to " + Dir + "/sleeper abandoned"), std::string::npos) << Row(22);
+  EXPECT_TRUE(kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH);
 }
 
 }  // namespace
