@@ -359,18 +359,20 @@ std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count) {
   const bool quotes = std::memchr(text + start, '"', end - start) != nullptr;
   for (std::size_t k = 1; k < count && pos < end; ++k) {
     const std::size_t target = start + (end - start) / count * k;
-    if (!quotes) {
-      const std::size_t from = std::max(pos, target);
-      const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', end - from));
-      const std::size_t next = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : end;
-      line += static_cast<int>(std::count(text + pos, text + next, '\n'));
-      pos = next;
+    // Without quotes: line by line to the first line end past the target.
+    while (!quotes && pos < end) {
+      const char* newline = static_cast<const char*>(std::memchr(text + pos, '\n', end - pos));
+      pos = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : end;
+      line += newline != nullptr;
+      if (pos > target) break;
     }
     // Else on to the first line end past the target that is outside quotes.
     while (quotes && pos < end) {
       const char* newline = static_cast<const char*>(std::memchr(text + pos, '\n', end - pos));
       const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - text) : end;
-      quoted = quoted != ((std::count(text + pos, text + lineEnd, '"') & 1) != 0);
+      if (std::memchr(text + pos, '"', lineEnd - pos) != nullptr) {
+        quoted = quoted != ((std::count(text + pos, text + lineEnd, '"') & 1) != 0);
+      }
       pos = newline != nullptr ? lineEnd + 1 : end;
       line += newline != nullptr;
       if (!quoted && pos >= target) break;
