@@ -47,7 +47,16 @@ std::string FolderOf(const std::string& path) {
 // Writes the whole text to a new file beside the target, syncs it and
 // renames it over the target, so a failed export leaves whatever was there
 // before. 0 or the errno; doing names the step that failed.
-int ReplaceExportFile(const std::string& target, const std::string& text, mode_t mode,
+// The export's text, in parts to be written one after the other.
+using ExportText = std::vector<std::string>;
+
+int WriteExportParts(int fd, const ExportText& text) {
+  int error = 0;
+  for (std::size_t i = 0; i < text.size() && error == 0; ++i) error = FileWriteAll(fd, text[i].data(), text[i].size());
+  return error;
+}
+
+int ReplaceExportFile(const std::string& target, const ExportText& text, mode_t mode,
                       const char*& doing) {
   const std::string temp = target + ".part-" + std::to_string(getpid());
   int fd;
@@ -58,11 +67,11 @@ int ReplaceExportFile(const std::string& target, const std::string& text, mode_t
   if (mode != 0666 && fchmod(fd, mode) != 0) error = errno;
   if (error == 0) {
     doing = "write";
-    error = FileWriteAll(fd, text.data(), text.size());
+    error = WriteExportParts(fd, text);
   }
   if (error == 0) {
     doing = "sync";
-    error = FileSync(fd);
+    error = FileSync(fd, true);
   }
   const int closed = FileClose(fd);
   if (error == 0 && closed != 0) {
@@ -88,18 +97,18 @@ int ReplaceExportFile(const std::string& target, const std::string& text, mode_t
 }
 
 // A device, a pipe or the like is written as it is: it cannot be replaced.
-int WriteExportStream(const std::string& path, const std::string& text, const char*& doing) {
+int WriteExportStream(const std::string& path, const ExportText& text, const char*& doing) {
   int fd;
   doing = "open";
   int error = FileOpen(path.c_str(), O_WRONLY, 0, fd);
   if (error != 0) return error;
   doing = "write";
-  error = FileWriteAll(fd, text.data(), text.size());
+  error = WriteExportParts(fd, text);
   const int closed = FileClose(fd);
   return error != 0 ? error : closed;
 }
 
-bool WriteExportFile(const std::string& path, const std::string& text) {
+bool WriteExportFile(const std::string& path, const ExportText& text) {
   const std::string target = ExportTarget(path);
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
@@ -132,35 +141,28 @@ void FormatExportPart(const ScoresFileContents& contents, const std::vector<int>
   }
 }
 
-// Every golfer's line, in order. A large club's lines are formed in parts
-// side by side (the WHS index of each golfer is the costly part) and joined
-// in order; each part reads only its own records.
-void FormatExportLines(const ScoresFileContents& contents, const std::vector<int>& order, std::string& out) {
+// Every golfer's line, in order, after the header in text[0]. A large
+// club's lines are formed in parts side by side (the WHS index of each golfer
+// is the costly part); each part reads only its own records.
+void FormatExportLines(const ScoresFileContents& contents, const std::vector<int>& order, ExportText& text) {
   constexpr std::size_t GolfersPerPart = 2048;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts = std::clamp<std::size_t>(order.size() / GolfersPerPart, 1, std::min<std::size_t>(cores, 8));
   const auto bound = [&](std::size_t part) { return order.size() * part / parts; };
-  std::vector<std::string> texts(parts);
+  text.resize(parts);
   std::vector<std::thread> workers(parts);
   for (std::size_t part = 1; part < parts; ++part) {
     try {
       workers[part] = std::thread(FormatExportPart, std::cref(contents), std::cref(order), bound(part),
-                                  bound(part + 1), std::ref(texts[part]));
+                                  bound(part + 1), std::ref(text[part]));
     } catch (const std::system_error&) {
       // No thread to be had: this part is formed here below.
     }
   }
-  FormatExportPart(contents, order, 0, bound(1), out);
+  FormatExportPart(contents, order, 0, bound(1), text[0]);
   for (std::size_t part = 1; part < parts; ++part) {
     if (workers[part].joinable()) workers[part].join();
-    else FormatExportPart(contents, order, bound(part), bound(part + 1), texts[part]);
-  }
-  std::size_t size = out.size();
-  for (const std::string& text : texts) size += text.size();
-  out.reserve(size);
-  for (std::string& text : texts) {
-    out += text;
-    std::string().swap(text);
+    else FormatExportPart(contents, order, bound(part), bound(part + 1), text[part]);
   }
 }
 
@@ -257,13 +259,18 @@ int RunExport(int argc, char** argv) {
     return 1;
   }
   const std::vector<int> order = KeyNameOrder(contents);
-  std::string csv = ExportHeader();
+  ExportText csv = {ExportHeader()};
   FormatExportLines(contents, order, csv);
 
   if (contents.StrayBytes > 0) {
     CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(contents.StrayBytes) +
                    " bytes that are no whole record; they are not exported");
   }
-  if (!toFile) return WriteStandardOutput(csv) ? 0 : 1;
+  if (!toFile) {
+    for (const std::string& part : csv) {
+      if (!WriteStandardOutput(part)) return 1;
+    }
+    return 0;
+  }
   return WriteExportFile(UserPath(output), csv) ? 0 : 1;
 }

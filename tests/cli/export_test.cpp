@@ -42,9 +42,9 @@ GolferRecord ScreensGolfer(GolferRecord record, int count) {
   return record;
 }
 
-// 300 golfers with 20 scores each, in key-name order as a purge leaves the
-// file, with the texts a CSV must take care of.
-std::vector<GolferRecord> ClubFixture() {
+// Golfers with 20 scores each, in key-name order as a purge leaves the file,
+// with the texts a CSV must take care of.
+std::vector<GolferRecord> ClubFixture(int count) {
   std::vector<GolferRecord> golfers;
   uint32_t seed = 7;
   const auto next = [&seed](uint32_t n) {
@@ -53,9 +53,9 @@ std::vector<GolferRecord> ClubFixture() {
   };
   const char* const lasts[] = {"Smith, Jr", "O\"Brien", "Jos\x82", "Bell\x07", "M\xFCller", "Lee\x01\x0A",
                                "\x00Nul", "Ng  Tran", "  Leading", "Plain"};
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < count; ++i) {
     char key[8];
-    std::snprintf(key, sizeof key, "G%03d", i);
+    std::snprintf(key, sizeof key, "G%05d", i);
     std::string last = lasts[i % 10];
     if (i % 10 == 6) last = std::string("\0Nul", 4);
     std::vector<FixtureScore> scores;
@@ -127,7 +127,7 @@ TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndReadBack) {
 
 // Export, then import into an empty folder: the same file byte for byte.
 TEST_F(ExportTest, RoundTripOfThreeHundredGolfersIsByteForByte) {
-  const std::vector<GolferRecord> golfers = ClubFixture();
+  const std::vector<GolferRecord> golfers = ClubFixture(300);
   ASSERT_TRUE(std::is_sorted(golfers.begin(), golfers.end(), [](const GolferRecord& a, const GolferRecord& b) {
     return std::memcmp(a.KeyName, b.KeyName, sizeof a.KeyName) < 0;
   }));
@@ -147,6 +147,19 @@ TEST_F(ExportTest, RoundTripOfThreeHundredGolfersIsByteForByte) {
   result = RunCommandLine({"-C", "empty", "import", "club.csv"});
   ASSERT_EQ(result.Status, 0) << result.Err;
   EXPECT_EQ(result.Out, "Added 300 golfers to Scores.Ran.\n");
+  EXPECT_TRUE(ReadFile(Dir + "/empty/Scores.Ran") == original);
+}
+
+// A club large enough to be exported and imported in pieces comes back the
+// same, in order.
+TEST_F(ExportTest, RoundTripOfALargeClubIsByteForByte) {
+  WriteScoresFile(ClubFixture(7000));
+  const std::string original = ReadFile("Scores.Ran");
+  ASSERT_EQ(RunCommandLine({"export", "-o", "club.csv"}).Status, 0);
+  EXPECT_GT(ReadFile("club.csv").size(), std::size_t{2} << 20);
+  std::filesystem::create_directory("empty");
+  const CommandResult result = RunCommandLine({"-C", "empty", "import", "club.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
   EXPECT_TRUE(ReadFile(Dir + "/empty/Scores.Ran") == original);
 }
 
