@@ -331,6 +331,42 @@ void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece&
 
 // The rows after the header. A large file is read in pieces side by side;
 // the pieces are then taken in order for the key names found twice.
+// The handicap as the screens form it: from the work arrays, with the count
+// of scores in TotalScores; the count is then kept as given, as adding scores
+// keeps a count past 20.
+void FormImportedHandicap(GolferRecord& record) {
+  const int count = TotalScoresValue(record);
+  LoadWorkArrays(record);
+  FormHandicap(record);
+  SetTotalScores(record, count);
+}
+
+// Takes a piece's rows into the run, in order: its problems, the key names
+// found twice (keysSeen holds views of the pieces' records), and each sound
+// golfer with its handicap.
+void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_map<std::string_view, int>& keysSeen) {
+  run.Problems.insert(run.Problems.end(), piece.Problems.begin(), piece.Problems.end());
+  for (std::size_t i = 0; i < piece.Golfers.size(); ++i) {
+    const GolferRecord& record = piece.Golfers[i];
+    std::string_view key(record.KeyName, sizeof record.KeyName);
+    key = key.substr(0, key.find_last_not_of(' ') + 1);
+    const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
+    if (!added) {
+      AddProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
+                 std::string(key) + " is also on line " + std::to_string(seen->second));
+      continue;
+    }
+    if (!piece.Sound[i]) continue;
+    run.Golfers.push_back(record);
+    FormImportedHandicap(run.Golfers.back());
+    run.Lines.push_back(piece.Lines[i]);
+  }
+}
+
+// The rows after the header. A large file is read in pieces side by side;
+// this thread takes each piece in order as it is done, forming the handicaps
+// one after another in the shared work arrays while the later pieces are
+// still being read.
 void ReadImportRows(ImportRun& run, const CsvReader& reader) {
   constexpr std::size_t BytesPerPiece = std::size_t{1} << 20;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -347,45 +383,33 @@ void ReadImportRows(ImportRun& run, const CsvReader& reader) {
       // No thread to be had: this piece is read here below.
     }
   }
-  ReadImportPiece(run, *reader.Text, pieces[0]);
-  bool malformed = pieces[0].Malformed;
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
+  // About 420 bytes a golfer with twenty scores.
+  const std::size_t expected = (reader.End - reader.Pos) / 400 + 1;
+  std::unordered_map<std::string_view, int> keysSeen(expected);
+  run.Golfers.reserve(expected);
+  run.Lines.reserve(expected);
+  const std::size_t headerProblems = run.Problems.size();
+  bool malformed = false;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (workers[i].joinable()) workers[i].join();
     else ReadImportPiece(run, *reader.Text, pieces[i]);
     malformed = malformed || pieces[i].Malformed;
+    if (!malformed) TakeImportPiece(run, pieces[i], keysSeen);
   }
   // The cuts fall on row ends in a file that is CSV throughout (a line end
   // after an even number of quotes). Where a row is not, the reader goes on
   // at its next line end, which a cut need not match: read it in one go.
-  if (malformed && pieces.size() > 1) {
-    pieces.assign(1, ImportPiece{});
-    pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
-    ReadImportPiece(run, *reader.Text, pieces[0]);
-  }
-
-  // The key names are looked at in the pieces' records, which stay until the
-  // end of this.
-  std::size_t golfers = 0;
-  for (const ImportPiece& piece : pieces) golfers += piece.Golfers.size();
-  std::unordered_map<std::string_view, int> keysSeen(golfers);
-  run.Golfers.reserve(golfers);
-  run.Lines.reserve(golfers);
-  for (ImportPiece& piece : pieces) {
-    run.Problems.insert(run.Problems.end(), piece.Problems.begin(), piece.Problems.end());
-    for (std::size_t i = 0; i < piece.Golfers.size(); ++i) {
-      const GolferRecord& record = piece.Golfers[i];
-      std::string_view key(record.KeyName, sizeof record.KeyName);
-      key = key.substr(0, key.find_last_not_of(' ') + 1);
-      const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
-      if (!added) {
-        AddProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
-                   std::string(key) + " is also on line " + std::to_string(seen->second));
-        continue;
-      }
-      if (!piece.Sound[i]) continue;
-      run.Golfers.push_back(record);
-      run.Lines.push_back(piece.Lines[i]);
+  if (malformed) {
+    run.Problems.resize(headerProblems);
+    run.Golfers.clear();
+    run.Lines.clear();
+    keysSeen.clear();
+    if (pieces.size() > 1) {
+      pieces.assign(1, ImportPiece{});
+      pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
+      ReadImportPiece(run, *reader.Text, pieces[0]);
     }
+    TakeImportPiece(run, pieces[0], keysSeen);
   }
 }
 
@@ -433,21 +457,8 @@ int ReportImportProblems(ImportRun& run) {
   return 1;
 }
 
-// The handicap as the screens form it: from the work arrays, with the count
-// of scores in TotalScores; the count is then kept as given, as adding scores
-// keeps a count past 20.
-void FormImportedHandicaps(ImportRun& run) {
-  for (GolferRecord& record : run.Golfers) {
-    const int count = TotalScoresValue(record);
-    LoadWorkArrays(record);
-    FormHandicap(record);
-    SetTotalScores(record, count);
-  }
-}
-
 // Appends the golfers as records RecordCount + 1 ... by the purge's swap.
-int WriteImportedGolfers(ImportRun& run) {
-  FormImportedHandicaps(run);
+int WriteImportedGolfers(const ImportRun& run) {
   std::string records(static_cast<std::size_t>(RecordCount + static_cast<long>(run.Golfers.size())) * RecordSize,
                       '\0');
   unsigned char* bytes = reinterpret_cast<unsigned char*>(records.data());
