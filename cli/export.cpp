@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -44,9 +43,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes the whole text to a new file beside the target, syncs it and
-// renames it over the target, so a failed export leaves whatever was there
-// before. 0 or the errno; doing names the step that failed.
 // The export's text, in parts to be written one after the other.
 using ExportText = std::vector<std::string>;
 
@@ -56,15 +52,19 @@ int WriteExportParts(int fd, const ExportText& text) {
   return error;
 }
 
-int ReplaceExportFile(const std::string& target, const ExportText& text, mode_t mode,
+// Writes the whole text to a new file beside the target, syncs it and
+// renames it over the target, so a failed export leaves whatever was there
+// before. A file written over keeps its mode (keepMode). 0 or the errno;
+// doing names the step that failed.
+int ReplaceExportFile(const std::string& target, const ExportText& text, bool keepMode, mode_t mode,
                       const char*& doing) {
   const std::string temp = target + ".part-" + std::to_string(getpid());
   int fd;
   doing = "create";
-  int error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+  int error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, keepMode ? mode : 0666, fd);
   if (error != 0) return error;
-  // The mode of a file written over is kept; the umask does not apply to it.
-  if (mode != 0666 && fchmod(fd, mode) != 0) error = errno;
+  // The umask does not apply to the mode kept.
+  if (keepMode && fchmod(fd, mode) != 0) error = errno;
   if (error == 0) {
     doing = "write";
     error = WriteExportParts(fd, text);
@@ -121,7 +121,7 @@ bool WriteExportFile(const std::string& path, const ExportText& text) {
   if (exists && !S_ISREG(st.st_mode)) {
     error = WriteExportStream(target, text, doing);
   } else {
-    error = ReplaceExportFile(target, text, exists ? (st.st_mode & 07777) : 0666, doing);
+    error = ReplaceExportFile(target, text, exists, exists ? (st.st_mode & 07777) : 0, doing);
   }
   if (error != 0) {
     CommandMessage(std::string("cannot ") + doing + " " + path + ": " + SystemReason(error));
