@@ -147,7 +147,7 @@ void FormatExportPart(const ScoresFileContents& contents, const std::vector<int>
 void FormatExportLines(const ScoresFileContents& contents, const std::vector<int>& order, ExportText& text) {
   constexpr std::size_t GolfersPerPart = 2048;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t parts = std::clamp<std::size_t>(order.size() / GolfersPerPart, 1, std::min<std::size_t>(cores, 8));
+  const std::size_t parts = std::clamp<std::size_t>(order.size() / GolfersPerPart, 1, std::min<std::size_t>(cores, 16));
   const auto bound = [&](std::size_t part) { return order.size() * part / parts; };
   text.resize(parts);
   std::vector<std::thread> workers(parts);
