@@ -60,8 +60,9 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
-# start-up with a full records file, bytes of one PgDn, purge times, export
-# and import of a full club against a copy.
+# start-up with a full records file, bytes of one PgDn, purge times against
+# cp and sync of the same file, export and import of a full club against the
+# same.
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
 	python3 bench/output_bench.py $(BUILD)
@@ -114,6 +115,12 @@ fuzz: fuzz-build
 # The real-form round trip for all 2^32 floats (a few minutes on every core).
 roundtrip-all: fuzz-build
 	$(FUZZ_BUILD)/real_roundtrip_all
+
+# The real form against the slow reference form for all 2^32 floats (a
+# few minutes on every core).
+.PHONY: realform-all
+realform-all: fuzz-build
+	$(FUZZ_BUILD)/real_form_all
 
 fuzz-short: fuzz-build
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $(FUZZ_BUILD) $$t 30 || exit 1; done

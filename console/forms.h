@@ -1,6 +1,7 @@
 #pragma once
 // The fixed number forms, text services and the conversion of typed entries.
 // Pure functions: no screen, no platform.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,9 +41,11 @@ EntryResult ConvertText(const std::string& line, std::string& out);
 EntryResult ConvertWhole(const std::string& line, int16_t& out);
 EntryResult ConvertReal(const std::string& line, float& out);
 
-// Delimited-line items: texts in double quotes, numbers without blanks.
-std::string DelimText(const std::string& text);
-std::string DelimWhole(int16_t value);
-std::string DelimReal(float value);
-// The items joined by commas, ended by carriage return and line feed.
-std::string DelimitedLine(const std::string* items, int count);
+// A delimited line built in place: each item is appended to line with the
+// comma that follows it, texts in double quotes, numbers without blanks;
+// EndDelimitedLine drops the last comma and ends the line with carriage
+// return and line feed. line may already hold whole lines before this one.
+void AddDelimText(std::string& line, const char* text, std::size_t size);
+void AddDelimWhole(std::string& line, int16_t value);
+void AddDelimReal(std::string& line, float value);
+void EndDelimitedLine(std::string& line);

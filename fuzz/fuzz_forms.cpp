@@ -8,6 +8,7 @@
 
 #include "console/forms.h"
 #include "fuzz_common.h"
+#include "real_form_reference.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ void CheckWhole(int16_t v) {
   FUZZ_CHECK(AllDigits(digits) && (digits == "0" || digits[0] != '0'), "the whole form's digits: " + text);
   long back = std::strtol(digits.c_str(), nullptr, 10);
   FUZZ_CHECK((v < 0 ? -back : back) == v, "the whole form does not read back: " + text);
-  std::string delim = DelimWhole(v);
-  FUZZ_CHECK(delim == (v < 0 ? text : digits), "the delimited whole form: " + delim);
+  std::string delim;
+  AddDelimWhole(delim, v);
+  EndDelimitedLine(delim);
+  FUZZ_CHECK(delim == (v < 0 ? text : digits) + "\r\n", "the delimited whole form: " + delim);
 }
 
 // The significant digits of a plain or exponent real form, leading zeros
@@ -44,7 +47,11 @@ void CheckReal(float f) {
   std::string digits = RealDigits(f);
   FUZZ_CHECK(form.size() >= 2 && form.back() == ' ', "the real form must end with a blank: " + form);
   FUZZ_CHECK(form == (digits[0] == '-' ? digits + " " : " " + digits + " "), "real form and real digits differ: " + form);
-  FUZZ_CHECK(DelimReal(f) == digits, "the delimited real is not the real digits");
+  std::string delim;
+  AddDelimReal(delim, f);
+  EndDelimitedLine(delim);
+  FUZZ_CHECK(delim == digits + "\r\n", "the delimited real is not the real digits");
+  FUZZ_CHECK(digits == ReferenceRealDigits(f), "the real form " + digits + " differs from the reference " + ReferenceRealDigits(f));
   if (!std::isfinite(f)) {
     FUZZ_CHECK(digits == "NaN" || digits == "Inf" || digits == "-Inf", "the form of NaN or an infinity: " + digits);
     return;

@@ -256,19 +256,21 @@ bool FinishSwap(SwapWork& work, const std::string& records, const std::string* l
 // The line of DELETED.seq for a purged golfer: 47 items, last name first,
 // then the score and course rating of each slot.
 std::string DeletedLine(const GolferRecord& record) {
-  std::string items[7 + 2 * SlotCount];
-  items[0] = DelimText(FieldText(record.KeyName));
-  items[1] = DelimText(FieldText(record.StartDate));
-  items[2] = DelimText(FieldText(record.LastName));
-  items[3] = DelimText(FieldText(record.FirstName));
-  items[4] = DelimText(std::string(1, record.Mark));
-  items[5] = DelimReal(record.Handicap);
-  items[6] = DelimText(FieldText(record.TotalScores));
+  std::string line;
+  line.reserve(512);  // the longest line, every number at its widest
+  AddDelimText(line, record.KeyName, sizeof record.KeyName);
+  AddDelimText(line, record.StartDate, sizeof record.StartDate);
+  AddDelimText(line, record.LastName, sizeof record.LastName);
+  AddDelimText(line, record.FirstName, sizeof record.FirstName);
+  AddDelimText(line, &record.Mark, 1);
+  AddDelimReal(line, record.Handicap);
+  AddDelimText(line, record.TotalScores, sizeof record.TotalScores);
   for (int k = 1; k <= SlotCount; ++k) {
-    items[7 + 2 * (k - 1)] = DelimWhole(record.Slot[k].Score);
-    items[8 + 2 * (k - 1)] = DelimReal(record.Slot[k].CourseRating);
+    AddDelimWhole(line, record.Slot[k].Score);
+    AddDelimReal(line, record.Slot[k].CourseRating);
   }
-  return DelimitedLine(items, 7 + 2 * SlotCount);
+  EndDelimitedLine(line);
+  return line;
 }
 
 // The index must name every record of the file exactly once, or a golfer

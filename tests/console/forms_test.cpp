@@ -30,6 +30,14 @@ TEST(NumberForms, RealNumbersShowAtMostSevenSignificantDigits) {
       {12345678.0f, " 1.234568E+07 "}, {1e7f, " 1E+07 "}, {1e8f, " 1E+08 "},
       {0.0000001f, " .0000001 "}, {0.00000015f, " 1.5E-07 "}, {1e-8f, " 1E-08 "},
       {0.01234567f, " 1.234567E-02 "}, {3.4028235e38f, " 3.402823E+38 "},
+      {1.4e-45f, " 1.401298E-45 "},  // the least subnormal
+      // exact halves at the eighth digit go to the even seventh
+      {1234567.5f, " 1234568 "}, {1234566.5f, " 1234566 "}, {123456.25f, " 123456.2 "},
+      {-123456.75f, "-123456.8 "}, {12345675.0f, " 1.234568E+07 "}, {12345665.0f, " 1.234566E+07 "},
+      // just below a power of ten: seven nines, or rounded up into the next
+      // decade (0.01f is 0.0099999998, 1e-6f is 9.99999997E-07)
+      {99999.9921875f, " 99999.99 "}, {-9.99999940e-1f, "-.9999999 "},
+      {0.01f, " .01 "}, {-1e-6f, "-.000001 "},
   };
   for (const auto& c : cases) EXPECT_EQ(RealForm(c.Value), c.Expected) << c.Value;
 }
@@ -148,9 +156,18 @@ TEST(EntryConversion, RealNumbers) {
 }
 
 TEST(DelimitedLine, QuotesTextsAndWritesNumbersWithoutBlanks) {
-  const std::string items[] = {DelimText("SMITH  "), DelimWhole(85), DelimReal(71.2f),
-                               DelimWhole(-3), DelimReal(12.48f), DelimReal(0.0f)};
-  EXPECT_EQ(DelimitedLine(items, 6), "\"SMITH  \",85,71.2,-3,12.48,0\r\n");
+  std::string line = "\"A\"\r\n";  // a line written before stays as it was
+  AddDelimText(line, "SMITH, J  ", 10);
+  AddDelimWhole(line, 85);
+  AddDelimReal(line, 71.2f);
+  AddDelimWhole(line, -3);
+  AddDelimReal(line, -12.48f);
+  AddDelimReal(line, 0.0f);
+  AddDelimWhole(line, 0);
+  AddDelimReal(line, 1e-8f);
+  AddDelimText(line, "", 0);
+  EndDelimitedLine(line);
+  EXPECT_EQ(line, "\"A\"\r\n\"SMITH, J  \",85,71.2,-3,-12.48,0,0,1E-08,\"\"\r\n");
 }
 
 }  // namespace
