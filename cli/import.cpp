@@ -62,6 +62,7 @@ struct ImportPiece {
   std::vector<ImportProblem> Problems;
   std::vector<GolferRecord> Golfers;
   std::vector<int> Lines;
+  std::vector<int> Counts;           // total_scores as given, or the last slot filled
   std::vector<char> Sound;           // no problem in the row but its key's
 };
 
@@ -299,6 +300,7 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
   SetTotalScores(record, count);
   piece.Golfers.push_back(record);
   piece.Lines.push_back(line);
+  piece.Counts.push_back(count);
   piece.Sound.push_back(problems.size() == before);
 }
 
@@ -307,6 +309,7 @@ void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece&
   const std::size_t expected = (piece.Bytes.To - piece.Bytes.From) / 400 + 1;
   piece.Golfers.reserve(expected);
   piece.Lines.reserve(expected);
+  piece.Counts.reserve(expected);
   piece.Sound.reserve(expected);
   CsvReader reader;
   StartCsv(reader, text);
@@ -334,8 +337,7 @@ void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece&
 // The handicap as the screens form it: from the work arrays, with the count
 // of scores in TotalScores; the count is then kept as given, as adding scores
 // keeps a count past 20.
-void FormImportedHandicap(GolferRecord& record) {
-  const int count = TotalScoresValue(record);
+void FormImportedHandicap(GolferRecord& record, int count) {
   LoadWorkArrays(record);
   FormHandicap(record);
   SetTotalScores(record, count);
@@ -358,7 +360,7 @@ void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_ma
     }
     if (!piece.Sound[i]) continue;
     run.Golfers.push_back(record);
-    FormImportedHandicap(run.Golfers.back());
+    FormImportedHandicap(run.Golfers.back(), piece.Counts[i]);
     run.Lines.push_back(piece.Lines[i]);
   }
 }
@@ -368,10 +370,10 @@ void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_ma
 // one after another in the shared work arrays while the later pieces are
 // still being read.
 void ReadImportRows(ImportRun& run, const CsvReader& reader) {
-  constexpr std::size_t BytesPerPiece = std::size_t{1} << 20;
+  constexpr std::size_t BytesPerPiece = std::size_t{1} << 19;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t wanted =
-      std::clamp<std::size_t>((reader.End - reader.Pos) / BytesPerPiece, 1, std::min<std::size_t>(cores, 8));
+      std::clamp<std::size_t>((reader.End - reader.Pos) / BytesPerPiece, 1, std::min<std::size_t>(cores, 16));
   const std::vector<CsvPiece> bytes = SplitCsvRows(reader, wanted);
   std::vector<ImportPiece> pieces(bytes.size());
   std::vector<std::thread> workers(pieces.size());
