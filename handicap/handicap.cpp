@@ -42,22 +42,22 @@ int16_t LowestCount(int16_t count) {
   return LowestCountTable[count];
 }
 
-float HandicapOfScores(int16_t count, const int16_t score[], const float rating[],
-                       const float slope[], float adjusted[], float differential[]) {
+void ComputeHandicap(GolferRecord& record) {
   float sum = 0.0f;
   float average = 0.0f;
   float handicap = 0.0f;
 
-  const int16_t m = count < SlotCount ? count : static_cast<int16_t>(SlotCount);
+  const int16_t n = TotalScoresValue(record);
+  const int16_t m = n < SlotCount ? n : static_cast<int16_t>(SlotCount);
 
   for (int k = 1; k <= m; ++k) {
-    adjusted[k] = Single(static_cast<long double>(score[k]) - rating[k]);
-    if (slope[k] != 0.0f) {
-      differential[k] = Single(static_cast<long double>(adjusted[k]) * StandardSlope /
-                               static_cast<long double>(slope[k]));
+    Adjusted[k] = Single(static_cast<long double>(WorkScore[k]) - WorkRating[k]);
+    if (WorkSlope[k] != 0.0f) {
+      Differential[k] = Single(static_cast<long double>(Adjusted[k]) * StandardSlope /
+                               static_cast<long double>(WorkSlope[k]));
     } else {
       // A slope of 0 is not divided by: the differential stays unscaled.
-      differential[k] = adjusted[k];
+      Differential[k] = Adjusted[k];
     }
   }
 
@@ -67,10 +67,10 @@ float HandicapOfScores(int16_t count, const int16_t score[], const float rating[
   while (bound > 1) {
     int lastSwap = 0;
     for (int i = 1; i < bound; ++i) {
-      if (differential[i] > differential[i + 1]) {
-        const float held = differential[i];
-        differential[i] = differential[i + 1];
-        differential[i + 1] = held;
+      if (Differential[i] > Differential[i + 1]) {
+        const float held = Differential[i];
+        Differential[i] = Differential[i + 1];
+        Differential[i + 1] = held;
         lastSwap = i;
       }
     }
@@ -81,30 +81,14 @@ float HandicapOfScores(int16_t count, const int16_t score[], const float rating[
   const int16_t lowest = LowestCount(m);
   if (lowest > 0) {
     for (int i = 1; i <= lowest; ++i) {
-      sum = Single(static_cast<long double>(sum) + differential[i]);
+      sum = Single(static_cast<long double>(sum) + Differential[i]);
     }
     average = Single(static_cast<long double>(sum) / lowest);
     handicap = Single(static_cast<long double>(average) * HandicapFactor);
   }
-  return handicap;
-}
 
-float StoredScoresHandicap(const GolferRecord& record) {
-  int16_t score[SlotCount + 1];
-  float rating[SlotCount + 1], slope[SlotCount + 1];
-  float adjusted[SlotCount + 1], differential[SlotCount + 1];
-  for (int k = 1; k <= SlotCount; ++k) {
-    score[k] = record.Slot[k].Score;
-    rating[k] = record.Slot[k].CourseRating;
-    slope[k] = record.Slot[k].SlopeRating;
-  }
-  return HandicapOfScores(TotalScoresValue(record), score, rating, slope, adjusted, differential);
-}
-
-void ComputeHandicap(GolferRecord& record) {
-  const int16_t n = TotalScoresValue(record);
-  record.Handicap = HandicapOfScores(n, WorkScore, WorkRating, WorkSlope, Adjusted, Differential);
-  SetTotalScores(record, n < SlotCount ? n : static_cast<int16_t>(SlotCount));
+  record.Handicap = handicap;
+  SetTotalScores(record, m);
   ClearWorkArea();
   ShowRecordCard(record);
 }
