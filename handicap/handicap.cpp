@@ -42,7 +42,7 @@ int16_t LowestCount(int16_t count) {
   return LowestCountTable[count];
 }
 
-void ComputeHandicap(GolferRecord& record) {
+void FormHandicap(GolferRecord& record) {
   float sum = 0.0f;
   float average = 0.0f;
   float handicap = 0.0f;
@@ -89,6 +89,10 @@ void ComputeHandicap(GolferRecord& record) {
 
   record.Handicap = handicap;
   SetTotalScores(record, m);
+}
+
+void ComputeHandicap(GolferRecord& record) {
+  FormHandicap(record);
   ClearWorkArea();
   ShowRecordCard(record);
 }
