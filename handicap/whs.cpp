@@ -200,9 +200,3 @@ bool WhsHandicapIndex(const GolferRecord& record, int& tenths) {
   }
   return WideToInt(index, tenths);
 }
-
-std::string WhsIndexText(int tenths) {
-  const long long v = tenths;
-  const long long magnitude = v < 0 ? -v : v;
-  return (v < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
-}

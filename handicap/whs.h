@@ -1,7 +1,5 @@
 #pragma once
 // The World Handicap System Handicap Index of a golfer's stored scores.
-#include <string>
-
 #include "store/record.h"
 
 // The highest index: 54.0, in tenths.
@@ -17,6 +15,3 @@ constexpr int WhsIndexLimit = 540;
 // and the exceptional score reduction need a scoring history the record does
 // not hold and are not applied.
 bool WhsHandicapIndex(const GolferRecord& record, int& tenths);
-
-// An index with one decimal: "12.3", "-1.5", "0.0".
-std::string WhsIndexText(int tenths);

@@ -142,11 +142,4 @@ TEST(WhsIndex, SlotsBeyondTheCountAreNotRead) {
   EXPECT_EQ(tenths, 76);
 }
 
-TEST(WhsIndex, Text) {
-  const std::pair<int, const char*> cases[] = {
-      {0, "0.0"}, {5, "0.5"}, {-5, "-0.5"}, {123, "12.3"}, {-15, "-1.5"}, {540, "54.0"},
-      {-9999300, "-999930.0"}, {std::numeric_limits<int>::min(), "-214748364.8"}};
-  for (const auto& c : cases) EXPECT_EQ(WhsIndexText(c.first), c.second) << c.first;
-}
-
 }  // namespace
