@@ -63,17 +63,21 @@ void CheckKeyName(CheckReport& report, int number, const GolferRecord& record) {
   if (lower) CheckProblem(report, number, record, "the key name holds lower case, which cannot be typed");
 }
 
-// TotalScores as the screens write it: a whole number between blanks, 0 to
-// 999 (the field's three places).
+// TotalScores must hold a whole number, blanks around it, 0 to 999 (the
+// field's three places): what the screens write and the count reads.
 void CheckTotalScores(CheckReport& report, int number, const GolferRecord& record) {
   const std::string text = FieldText(record.TotalScores);
   std::size_t at = 0, end = text.size();
   while (at < end && text[at] == ' ') ++at;
   while (end > at && text[end - 1] == ' ') --end;
-  const bool negative = at < end && text[at] == '-';
-  std::size_t digits = negative ? at + 1 : at;
-  bool whole = digits < end;
-  for (std::size_t i = digits; i < end; ++i) whole = whole && text[i] >= '0' && text[i] <= '9';
+  const bool hasSign = at < end && (text[at] == '-' || text[at] == '+');
+  const std::size_t digits = hasSign ? at + 1 : at;
+  bool whole = digits < end, zero = true;
+  for (std::size_t i = digits; i < end; ++i) {
+    whole = whole && text[i] >= '0' && text[i] <= '9';
+    zero = zero && text[i] == '0';
+  }
+  const bool negative = hasSign && text[at] == '-' && !zero;
   const std::string shown = "total_scores \"" + CsvText(record.TotalScores, sizeof record.TotalScores) + "\"";
   if (!whole) CheckProblem(report, number, record, shown + " is not a whole number");
   else if (negative) CheckProblem(report, number, record, shown + " is out of the range 0 to 999");

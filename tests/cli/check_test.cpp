@@ -110,6 +110,19 @@ TEST_F(CheckTest, EachProblemOnALineOfItsOwn) {
   }
 }
 
+// A count anywhere in its field, with a sign or leading zeros, reads as the
+// same whole number: no problem.
+TEST_F(CheckTest, WholeCountsInAnyPlacement) {
+  for (const char* count : {" 2 ", "2  ", "  2", "+2", "002", "-0"}) {
+    SCOPED_TRACE(count);
+    std::vector<GolferRecord> golfers = CleanGolfers();
+    SetField(golfers[1].TotalScores, count);
+    WriteScoresFile(golfers);
+    const CommandResult r = RunInProcess(RunCheck, {"check"});
+    EXPECT_EQ(r.Status, 0) << r.Out;
+  }
+}
+
 TEST_F(CheckTest, StrayBytesNameTheLastRecord) {
   WriteScoresFile(CleanGolfers());
   WriteFile("Scores.Ran", ReadFile("Scores.Ran") + "abcdefg");
