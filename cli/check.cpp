@@ -64,7 +64,7 @@ void CheckKeyName(CheckReport& report, int number, const GolferRecord& record) {
 }
 
 // TotalScores must hold a whole number, blanks around it, 0 to 999 (the
-// field's three places): what the screens write and the count reads.
+// field's three places); the screens write " 5 ", " 20", "100".
 void CheckTotalScores(CheckReport& report, int number, const GolferRecord& record) {
   const std::string text = FieldText(record.TotalScores);
   std::size_t at = 0, end = text.size();

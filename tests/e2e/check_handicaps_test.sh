@@ -7,7 +7,7 @@ source "${E2E_LIB:?E2E_LIB names tests/e2e/lib.sh}"
 # Until the command line is in the build, the binary would start the screens.
 src=${E2E_LIB%/tests/e2e/lib.sh}
 # (Remove this guard once it is.)
-if ! grep -rqs '^int CommandMain(' "$src"/cli "$src"/shell; then
+if ! grep -rqs --include='*.cpp' '^int CommandMain(' "$src"/cli "$src"/shell; then
   echo "SKIPPED: no command line in this build yet"
   exit 0
 fi
