@@ -4,21 +4,19 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/csv.h"
-#include "cli/output.h"
+#include "cli/command.h"
 #include "cli/records.h"
 #include "handicap/handicap.h"
 #include "shell/state.h"
 
 namespace {
 
-constexpr const char* CheckUsage = "parlenza [-C DIR] check";
 
 struct CheckReport {
   std::string Text;
@@ -109,15 +107,14 @@ int RunCheck(int argc, char** argv) {
   static const option longOptions[] = {{nullptr, 0, nullptr, 0}};
   optind = 0;  // a fresh scan: the command line's own options were read before
   opterr = 0;
-  if (getopt_long(argc, argv, "+", longOptions, nullptr) != -1) {
-    return CommandUsageError(OptionProblem(argv), CheckUsage);
-  }
-  if (optind < argc) return CommandUsageError(std::string("unexpected '") + argv[optind] + "'", CheckUsage);
+  const int c = getopt_long(argc, argv, "+:", longOptions, nullptr);
+  if (c != -1) return UsageError(OptionProblem(c, argv));
+  if (optind < argc) return UsageError(std::string("check takes no arguments: '") + argv[optind] + "'");
 
   ScoresFileContents contents;
   std::string failure;
   if (!ReadScoresFile(contents, failure)) {
-    std::fprintf(stderr, "parlenza: %s\n", failure.c_str());
+    CommandMessage(failure);
     return 2;
   }
   const std::vector<GolferRecord>& records = contents.Records;

@@ -2,20 +2,18 @@
 // World Handicap System index, in key-name order.
 #include <getopt.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/csv.h"
-#include "cli/output.h"
+#include "cli/command.h"
 #include "cli/records.h"
 #include "console/forms.h"
 #include "handicap/whs.h"
 
 namespace {
 
-constexpr const char* HandicapsUsage = "parlenza [-C DIR] handicaps [--csv]";
 // Shown in the index column of a golfer without one.
 constexpr const char* NoIndexMark = "-";
 
@@ -80,18 +78,16 @@ int RunHandicaps(int argc, char** argv) {
   bool csv = false;
   optind = 0;  // a fresh scan: the command line's own options were read before
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+", longOptions, nullptr)) != -1;) {
-    if (c != 'c') return CommandUsageError(OptionProblem(argv), HandicapsUsage);
+  for (int c; (c = getopt_long(argc, argv, "+:", longOptions, nullptr)) != -1;) {
+    if (c != 'c') return UsageError(OptionProblem(c, argv));
     csv = true;
   }
-  if (optind < argc) {
-    return CommandUsageError(std::string("unexpected '") + argv[optind] + "'", HandicapsUsage);
-  }
+  if (optind < argc) return UsageError(std::string("handicaps takes no arguments: '") + argv[optind] + "'");
 
   ScoresFileContents contents;
   std::string failure;
   if (!ReadScoresFile(contents, failure)) {
-    std::fprintf(stderr, "parlenza: %s\n", failure.c_str());
+    CommandMessage(failure);
     return 1;
   }
   std::string out;

@@ -5,11 +5,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli_harness.h"
 #include "harness.h"
+#include "run_command.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class CheckTest : public ProgramTest {};
 TEST_F(CheckTest, ACleanFileIsReportedAndLeftAlone) {
   WriteScoresFile(CleanGolfers());
   const std::string before = ReadFile("Scores.Ran");
-  const CommandResult r = RunInProcess(RunCheck, {"check"});
+  const CommandResult r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out,
             "3 golfers, 2 marked for the next purge\n"
@@ -47,7 +47,7 @@ TEST_F(CheckTest, ACleanFileIsReportedAndLeftAlone) {
 
 TEST_F(CheckTest, AnEmptyFileIsClean) {
   WriteScoresFile({});
-  const CommandResult r = RunInProcess(RunCheck, {"check"});
+  const CommandResult r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out, "0 golfers, 0 marked for the next purge\nNo problems found.\n");
 }
@@ -103,7 +103,7 @@ TEST_F(CheckTest, EachProblemOnALineOfItsOwn) {
     std::vector<GolferRecord> golfers = CleanGolfers();
     c.Damage(golfers);
     WriteScoresFile(golfers);
-    const CommandResult r = RunInProcess(RunCheck, {"check"});
+    const CommandResult r = RunCommandLine({"check"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Out.find(std::string("\n") + c.Line + "\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("\n1 problem found.\n"), std::string::npos) << r.Out;
@@ -118,7 +118,7 @@ TEST_F(CheckTest, WholeCountsInAnyPlacement) {
     std::vector<GolferRecord> golfers = CleanGolfers();
     SetField(golfers[1].TotalScores, count);
     WriteScoresFile(golfers);
-    const CommandResult r = RunInProcess(RunCheck, {"check"});
+    const CommandResult r = RunCommandLine({"check"});
     EXPECT_EQ(r.Status, 0) << r.Out;
   }
 }
@@ -126,7 +126,7 @@ TEST_F(CheckTest, WholeCountsInAnyPlacement) {
 TEST_F(CheckTest, StrayBytesNameTheLastRecord) {
   WriteScoresFile(CleanGolfers());
   WriteFile("Scores.Ran", ReadFile("Scores.Ran") + "abcdefg");
-  CommandResult r = RunInProcess(RunCheck, {"check"});
+  CommandResult r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Out.find("\nScores.Ran: 7 stray bytes after the last whole record, record 3 \"ADAMS\"\n"
                        "1 problem found.\n"),
@@ -134,7 +134,7 @@ TEST_F(CheckTest, StrayBytesNameTheLastRecord) {
       << r.Out;
 
   WriteFile("Scores.Ran", "x");
-  r = RunInProcess(RunCheck, {"check"});
+  r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, "0 golfers, 0 marked for the next purge\n"
                    "Scores.Ran: 1 stray byte before any whole record\n"
@@ -147,7 +147,7 @@ TEST_F(CheckTest, SeveralProblemsAreAllCounted) {
   golfers[0].Handicap = 1.0f;
   SetField(golfers[2].KeyName, "BROWN");
   WriteScoresFile(golfers);
-  const CommandResult r = RunInProcess(RunCheck, {"check"});
+  const CommandResult r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out,
             "3 golfers, 2 marked for the next purge\n"
@@ -160,28 +160,30 @@ TEST_F(CheckTest, SeveralProblemsAreAllCounted) {
 }
 
 TEST_F(CheckTest, AFileThatCannotBeReadIsStatusTwoAndNothingIsCreated) {
-  CommandResult r = RunInProcess(RunCheck, {"check"});
+  CommandResult r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 2);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "parlenza: Cannot open Scores.Ran: No such file or directory\n");
   EXPECT_FALSE(FileExists("Scores.Ran"));
 
   ASSERT_EQ(mkdir("Scores.Ran", 0755), 0);
-  r = RunInProcess(RunCheck, {"check"});
+  r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 2);
   EXPECT_EQ(r.Err, "parlenza: Cannot read Scores.Ran: not a regular file\n");
 }
 
 TEST_F(CheckTest, UsageErrors) {
   WriteScoresFile(CleanGolfers());
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"check", "--fix"}, {"check", "-x"}, {"check", "extra"}}) {
-    SCOPED_TRACE(args.back());
-    const CommandResult r = RunInProcess(RunCheck, args);
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"check", "--fix"}, "unknown option --fix"},
+      {{"check", "-x"}, "unknown option -x"},
+      {{"check", "extra"}, "check takes no arguments: 'extra'"}};
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const CommandResult r = RunCommandLine(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_NE(r.Err.find(args.back()), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("\nUsage: parlenza [-C DIR] check\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
   }
 }
 

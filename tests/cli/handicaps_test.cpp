@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli_harness.h"
 #include "harness.h"
+#include "run_command.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class HandicapsTest : public ProgramTest {};
 
 TEST_F(HandicapsTest, OneLinePerGolferInKeyNameOrder) {
   WriteScoresFile(Golfers());
-  const CommandResult r = RunInProcess(RunHandicaps, {"handicaps"});
+  const CommandResult r = RunCommandLine({"handicaps"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Err, "");
   // key name 20, two blanks, last name 15, blank, first name 10, count in 7,
@@ -48,7 +48,7 @@ TEST_F(HandicapsTest, Csv) {
   golfers.push_back(MakeGolfer("YANK", "", "", {}, -std::numeric_limits<float>::infinity()));
   SetTotalScores(golfers.back(), 27);
   WriteScoresFile(golfers);
-  const CommandResult r = RunInProcess(RunHandicaps, {"handicaps", "--csv"});
+  const CommandResult r = RunCommandLine({"handicaps", "--csv"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out,
             "key_name,last_name,first_name,scores,handicap,whs_index\r\n"
@@ -61,21 +61,23 @@ TEST_F(HandicapsTest, Csv) {
 }
 
 TEST_F(HandicapsTest, ErrorsAndUsage) {
-  CommandResult r = RunInProcess(RunHandicaps, {"handicaps"});
+  CommandResult r = RunCommandLine({"handicaps"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "parlenza: Cannot open Scores.Ran: No such file or directory\n");
   EXPECT_FALSE(FileExists("Scores.Ran"));
 
   WriteScoresFile(Golfers());
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"handicaps", "--cvs"}, {"handicaps", "--csv=yes"}, {"handicaps", "list"}}) {
-    SCOPED_TRACE(args.back());
-    r = RunInProcess(RunHandicaps, args);
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"handicaps", "--cvs"}, "unknown option --cvs"},
+      {{"handicaps", "--csv=yes"}, "option --csv takes no value"},
+      {{"handicaps", "list"}, "handicaps takes no arguments: 'list'"}};
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    r = RunCommandLine(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_NE(r.Err.find(args.back()), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("\nUsage: parlenza [-C DIR] handicaps [--csv]\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
   }
 }
 
