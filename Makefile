@@ -8,8 +8,10 @@ CMAKE ?= cmake
 CMAKE_ARGS ?=
 ARGS ?=
 SETUP = bash scripts/setup.sh
+# Where `make install` puts bin/parlenza and share/man/man1/parlenza.1.
+PREFIX ?= /usr/local
 
-.PHONY: all build run test bench clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak \
+.PHONY: all build run test bench install clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak \
         configure-program configure-tests
 
 all: build
@@ -59,7 +61,8 @@ test: build
 
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
 # start-up with a full records file, bytes of one PgDn, purge times against
-# cp and sync of the same file.
+# cp and sync of the same file, export and import of a full club against the
+# same.
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
 	python3 bench/output_bench.py $(BUILD)
@@ -67,6 +70,14 @@ bench: build
 	python3 bench/pgdn_bytes.py $(BUILD)/parlenza
 	$(CMAKE) --build $(BUILD) --target bench_purge -j $(JOBS)
 	$(BUILD)/bench_purge
+	python3 bench/cli_bench.py $(BUILD)
+
+# The program and its man page under PREFIX; like `make run`, no GoogleTest.
+install:
+	$(SETUP) program
+	$(CONFIGURE_PROGRAM)
+	$(CMAKE) --build $(BUILD) --target parlenza -j $(JOBS)
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -10,15 +10,14 @@
 #include "shell/state.h"
 #include "store/keyindex.h"
 
-bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
-  contents.Records.clear();
-  contents.StrayBytes = 0;
+bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure) {
+  bytes.clear();
   int fd;
   do {
-    fd = open(ScoresFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    failure = std::string("Cannot open ") + ScoresFileName + ": " + std::strerror(errno);
+    failure = std::string("Cannot open ") + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st;
@@ -27,23 +26,35 @@ bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
   else if (!S_ISREG(st.st_mode)) problem = "not a regular file";
   if (problem != nullptr) {
     close(fd);
-    failure = std::string("Cannot read ") + ScoresFileName + ": " + problem;
+    failure = std::string("Cannot read ") + path + ": " + problem;
     return false;
   }
-  std::string bytes;
-  char buf[1 << 16];
+  // Read straight into place: the size known, then whatever more there is.
+  std::size_t have = 0;
+  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
   for (;;) {
-    ssize_t got = read(fd, buf, sizeof buf);
+    if (have == bytes.size()) bytes.resize(2 * bytes.size());
+    ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      failure = std::string("Cannot read ") + ScoresFileName + ": " + std::strerror(errno);
+      failure = std::string("Cannot read ") + path + ": " + std::strerror(errno);
       close(fd);
+      bytes.clear();
       return false;
     }
     if (got == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(got));
+    have += static_cast<std::size_t>(got);
   }
+  bytes.resize(have);
   close(fd);
+  return true;
+}
+
+bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
+  contents.Records.clear();
+  contents.StrayBytes = 0;
+  std::string bytes;
+  if (!ReadWholeFile(ScoresFileName, bytes, failure)) return false;
   std::size_t count = bytes.size() / RecordSize;
   if (count > static_cast<std::size_t>(KeyIndexCapacity)) {
     failure = std::string("Cannot read ") + ScoresFileName + ": it holds " + std::to_string(count) +

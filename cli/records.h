@@ -11,6 +11,10 @@ struct ScoresFileContents {
   long StrayBytes;                    // bytes after the last whole record
 };
 
+// Reads the whole of a regular file into bytes. false, with the reason in
+// failure ("Cannot open members.csv: No such file or directory").
+bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure);
+
 // Reads every whole record. false, with the reason in failure, when the file
 // cannot be read (missing, unreadable, more records than a record number
 // can name).

@@ -76,25 +76,29 @@ std::string Cp437ToUtf8(const std::string& bytes) {
   return out;
 }
 
+bool Utf8Next(std::string_view text, std::size_t& i, char32_t& ch) {
+  const unsigned char c = static_cast<unsigned char>(text[i++]);
+  int extra = 0;
+  char32_t least = 0;
+  if (c < 0x80) { ch = c; return true; }
+  if ((c & 0xE0) == 0xC0) { ch = c & 0x1F; extra = 1; least = 0x80; }
+  else if ((c & 0xF0) == 0xE0) { ch = c & 0x0F; extra = 2; least = 0x800; }
+  else if ((c & 0xF8) == 0xF0) { ch = c & 0x07; extra = 3; least = 0x10000; }
+  else return false;
+  for (int k = 0; k < extra; ++k, ++i) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
+    ch = (ch << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  return ch >= least && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
+}
+
 std::string Utf8ToCp437(const std::string& utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t ch = 0;
-    int extra = 0;
-    if (c < 0x80) { ch = c; }
-    else if ((c & 0xE0) == 0xC0) { ch = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { ch = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { ch = c & 0x07; extra = 3; }
-    else { out += '?'; ++i; continue; }
-    ++i;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++i) {
-      if (i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) { ok = false; break; }
-      ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-    }
-    int b = ok ? UnicodeToCp437(ch) : -1;
+    char32_t ch;
+    int b = Utf8Next(utf8, i, ch) ? UnicodeToCp437(ch) : -1;
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;

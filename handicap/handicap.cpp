@@ -42,7 +42,7 @@ int16_t LowestCount(int16_t count) {
   return LowestCountTable[count];
 }
 
-void ComputeHandicap(GolferRecord& record) {
+void FormHandicap(GolferRecord& record) {
   float sum = 0.0f;
   float average = 0.0f;
   float handicap = 0.0f;
@@ -66,14 +66,17 @@ void ComputeHandicap(GolferRecord& record) {
   int bound = m;
   while (bound > 1) {
     int lastSwap = 0;
+    // The larger of each pair is carried along in a register; the exchange
+    // is a choice, not a branch (random scores mispredict it half the time).
+    float carried = Differential[1];
     for (int i = 1; i < bound; ++i) {
-      if (Differential[i] > Differential[i + 1]) {
-        const float held = Differential[i];
-        Differential[i] = Differential[i + 1];
-        Differential[i + 1] = held;
-        lastSwap = i;
-      }
+      const float next = Differential[i + 1];
+      const bool exchange = carried > next;
+      Differential[i] = exchange ? next : carried;
+      carried = exchange ? carried : next;
+      lastSwap = exchange ? i : lastSwap;
     }
+    Differential[bound] = carried;
     if (lastSwap == 0) break;
     bound = lastSwap;
   }
@@ -89,6 +92,10 @@ void ComputeHandicap(GolferRecord& record) {
 
   record.Handicap = handicap;
   SetTotalScores(record, m);
+}
+
+void ComputeHandicap(GolferRecord& record) {
+  FormHandicap(record);
   ClearWorkArea();
   ShowRecordCard(record);
 }

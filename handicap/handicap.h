@@ -4,6 +4,9 @@
 // Handicap and count of scores from the score work arrays; then clears the
 // work area and shows the record card.
 void ComputeHandicap(GolferRecord& record);
+// The same computation without the drawing, for the commands (which have no
+// screen) and for checking a stored handicap.
+void FormHandicap(GolferRecord& record);
 
 // How many of the lowest differentials a handicap averages for this count of
 // scores (a count above 20 counts as 20); 0 below 5 scores, where no handicap

@@ -2,8 +2,16 @@
 // The World Handicap System Handicap Index of a golfer's stored scores.
 #include "store/record.h"
 
+// The highest index: 54.0, in tenths.
+constexpr int WhsIndexLimit = 540;
+
 // The index in tenths (123 is 12.3, -15 is -1.5), or false when the record
-// holds fewer than three scores with course data. The caps and the
-// exceptional score reduction need a scoring history the record does not
-// hold and are not applied.
+// holds fewer than three scores with course data. The scores are the newest
+// slots up to the record's count (at most 20); a slot whose slope is 0,
+// negative, NaN or infinite, or whose course rating is negative, NaN or
+// infinite, holds no course data and is left out. Every rounding is decided
+// on the exact values of the stored singles. An index below the range of int
+// (only ratings far beyond any course's give one) is false as well. The caps
+// and the exceptional score reduction need a scoring history the record does
+// not hold and are not applied.
 bool WhsHandicapIndex(const GolferRecord& record, int& tenths);

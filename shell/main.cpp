@@ -2,13 +2,17 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/cli.h"
 #include "console/platform.h"
 #include "console/screen.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "store/record.h"
 
-int main() {
+int main(int argc, char** argv) {
+  bool runScreens = false;
+  const int status = CommandMain(argc, argv, runScreens);
+  if (!runScreens) return status;
   ResetScreenModel();
   ResetProgramState();
   // A terminal that cannot run the program is refused before the records

@@ -1,0 +1,73 @@
+#pragma once
+// CSV for the commands, as RFC 4180 has it: comma-separated fields, a field
+// quoted when it holds a comma, a quote or a line break, quotes doubled,
+// lines ended by carriage return and line feed; the text is UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <system_error>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr const char* CsvLineEnd = "\r\n";
+
+// Appends text (UTF-8) as one field, quoted only when it must be.
+void AppendCsvField(std::string& out, const std::string& text);
+// Appends the shortest decimal that reads back to the same single-precision
+// bits (what std::to_chars writes); NaN as "nan", the infinities as "inf"
+// and "-inf".
+void AppendCsvReal(std::string& out, float value);
+
+// The same two for a writer that makes room itself: each puts its text at p
+// and returns the end of it.
+constexpr std::size_t CsvRealRoom = 16;
+char* PutCsvReal(char* p, float value);
+// A code page 437 text field as one field (CsvText below, quoted when it
+// must be); it takes at most CsvTextRoom(width) bytes.
+constexpr std::size_t CsvTextRoom(std::size_t width) { return 3 * width + 2; }
+char* PutCsvText(char* p, const char* field, std::size_t width);
+// A value held in tenths, with one decimal: 123 is "12.3", -5 is "-0.5".
+std::string TenthsText(int tenths);
+
+// A code page 437 text field as UTF-8, its trailing blanks removed. Every
+// byte becomes a character of its own (the control codes their glyphs, NUL
+// the symbol U+2400), so CsvToCp437 gives back the same bytes.
+std::string CsvText(const char* field, std::size_t width);
+// The reverse: false, with the reason, for text that is not UTF-8 or holds a
+// character code page 437 does not have.
+bool CsvToCp437(std::string_view utf8, std::string& bytes, std::string& reason);
+
+// Reads all of [first, last) as a single-precision number as std::from_chars
+// does (the nearest single; nan, inf, exponents), a leading '+' allowed.
+// std::errc() on success, else invalid_argument or result_out_of_range.
+std::errc ReadCsvReal(const char* first, const char* last, float& value);
+
+// Reading, row by row. A UTF-8 byte order mark at the start is skipped; a
+// line may end with CR LF or LF alone; a quoted field may hold line breaks;
+// empty lines are skipped.
+struct CsvReader {
+  const std::string* Text;
+  std::size_t Pos;
+  std::size_t End;  // reading stops here
+  int Line;        // the line Pos is on, from 1
+  std::deque<std::string> Unquoted;  // this row's fields that held doubled quotes
+  std::vector<uint32_t> Commas;      // where the commas of a row are
+};
+void StartCsv(CsvReader& reader, const std::string& text);
+
+enum class CsvRow { Row, End, Bad };
+// Reads the next row into fields, views of the text (or of the reader's
+// store) that last until the next call; line is the line the row starts on.
+// Bad: the row is malformed; problem says why, problemField (from 0) is the
+// field it is in, and the reader has gone on to the next line.
+CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int& line,
+                  std::string& problem, int& problemField);
+
+// Whole rows of the text from the reader's position on, cut into at most
+// count pieces of about the same size, to be read by readers of their own.
+struct CsvPiece {
+  std::size_t From, To;  // bytes of the text
+  int Line;              // the line From is on
+};
+std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count);

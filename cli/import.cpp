@@ -1,0 +1,549 @@
+// parlenza import FILE [--dry-run]: adds the golfers of a CSV file, all of
+// them or, when any row has a problem, none.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/csv.h"
+#include "cli/golfercsv.h"
+#include "cli/records.h"
+#include "console/forms.h"
+#include "handicap/handicap.h"
+#include "shell/state.h"
+#include "store/keyindex.h"
+#include "store/purge.h"
+#include "store/record.h"
+#include "store/storefile.h"
+
+namespace {
+
+// A column's place in the record: 0..7 the fixed columns in the export's
+// order, then FixedColumnCount + 4 * (k - 1) + part for slot k.
+constexpr int ImportCodeCount = FixedColumnCount + SlotColumnCount * SlotCount;
+enum ImportFixed { KeyColumn, StartColumn, LastColumn, FirstColumn, TotalColumn, HandicapColumn,
+                   MarkColumn, WhsColumn };
+enum ImportSlotPart { DatePart, ScorePart, RatingPart, SlopePart };
+
+struct ImportProblem {
+  int Line;
+  std::string Text;
+};
+
+struct ImportRun {
+  std::string FileName;              // as the user gave it, for the messages
+  std::vector<std::string> Header;   // the header's names, by CSV column
+  int ColumnOf[ImportCodeCount] = {}; // the CSV column of each code, or -1
+  std::vector<ImportProblem> Problems;
+  std::vector<GolferRecord> Golfers;
+  std::vector<int> Lines;            // the line each golfer's row starts on
+};
+
+// The rows of one piece of the file, read apart from the others. A row whose
+// key name is sound is kept, so duplicates are found across the pieces.
+struct ImportPiece {
+  CsvPiece Bytes;
+  bool Malformed;                    // a row that is not CSV: the cuts may be wrong
+  std::vector<ImportProblem> Problems;
+  std::vector<GolferRecord> Golfers;
+  std::vector<int> Lines;
+  std::vector<int> Counts;           // total_scores as given, or the last slot filled
+  std::vector<char> Sound;           // no problem in the row but its key's
+};
+
+// -1 when the name is none of the export's.
+int ImportCode(std::string_view name) {
+  for (int f = 0; f < FixedColumnCount; ++f) {
+    if (name == FixedColumnNames[f]) return f;
+  }
+  for (int part = 0; part < SlotColumnCount; ++part) {
+    const std::size_t len = std::strlen(SlotColumnNames[part]);
+    if (name.compare(0, len, SlotColumnNames[part]) != 0) continue;
+    const std::string_view digits = name.substr(len);
+    int k = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || digits[0] == '0' ||
+        k < 1 || k > SlotCount) {
+      return -1;
+    }
+    return FixedColumnCount + SlotColumnCount * (k - 1) + part;
+  }
+  return -1;
+}
+
+void AddProblem(const ImportRun& run, std::vector<ImportProblem>& problems, int line, int column,
+                const std::string& reason) {
+  std::string text = run.FileName + ":" + std::to_string(line) + ": ";
+  if (column >= 0) {
+    const std::string name =
+        static_cast<std::size_t>(column) < run.Header.size() ? run.Header[static_cast<std::size_t>(column)] : "";
+    text += (name.empty() ? "column " + std::to_string(column + 1)
+                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
+  }
+  problems.push_back({line, text + reason});
+}
+
+bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
+  std::vector<std::string_view> fields;
+  int line = 1;
+  std::string problem;
+  int problemField = 0;
+  const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
+  if (row == CsvRow::End) {
+    AddProblem(run, run.Problems, 1, -1, "no header row (the file is empty)");
+    return false;
+  }
+  if (row == CsvRow::Bad) {
+    AddProblem(run, run.Problems, line, problemField, problem);
+    return false;
+  }
+  run.Header.assign(fields.begin(), fields.end());
+  std::fill(std::begin(run.ColumnOf), std::end(run.ColumnOf), -1);
+  bool good = true;
+  for (std::size_t c = 0; c < fields.size(); ++c) {
+    const int code = ImportCode(fields[c]);
+    const int column = static_cast<int>(c);
+    if (code < 0) {
+      AddProblem(run, run.Problems, line, column, "not a column name of the export");
+      good = false;
+    } else if (run.ColumnOf[code] >= 0) {
+      AddProblem(run, run.Problems, line, column, "also column " + std::to_string(run.ColumnOf[code] + 1));
+      good = false;
+    } else {
+      run.ColumnOf[code] = column;
+    }
+  }
+  if (run.ColumnOf[KeyColumn] < 0) {
+    AddProblem(run, run.Problems, line, -1, "the header has no key_name column");
+    good = false;
+  }
+  return good;
+}
+
+// The field without blanks around it, as numbers are read.
+std::pair<const char*, const char*> ImportNumberText(std::string_view field) {
+  const char* first = field.data();
+  const char* last = first + field.size();
+  while (first < last && *first == ' ') ++first;
+  while (last > first && last[-1] == ' ') --last;
+  return {first, last};
+}
+
+bool ImportWhole(std::string_view field, int16_t& value, std::string& reason) {
+  auto [first, last] = ImportNumberText(field);
+  value = 0;
+  if (first == last) return true;
+  const bool negative = *first == '-';
+  if (*first == '-' || *first == '+') ++first;
+  while (last - first > 5 && *first == '0') ++first;
+  // Up to five digits, summed without a branch per digit.
+  bool digits = first < last;
+  long number = 0;
+  for (const char* p = first; p < last && p < first + 6; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    digits = digits && digit < 10;
+    number = number * 10 + static_cast<long>(digit);
+  }
+  for (const char* p = first + 6; p < last; ++p) digits = digits && *p >= '0' && *p <= '9';
+  if (!digits) {
+    reason = "\"" + std::string(field) + "\" is not a whole number";
+    return false;
+  }
+  if (negative) number = -number;
+  if (last - first > 5 || number < -32768 || number > 32767) {
+    reason = std::string(field) + " is outside the range -32768 to 32767";
+    return false;
+  }
+  value = static_cast<int16_t>(number);
+  return true;
+}
+
+bool ImportReal(std::string_view field, float& value, std::string& reason) {
+  auto [first, last] = ImportNumberText(field);
+  value = 0.0f;
+  if (first == last) return true;
+  const std::errc result = ReadCsvReal(first, last, value);
+  if (result == std::errc::invalid_argument) {
+    reason = "\"" + std::string(field) + "\" is not a number";
+    return false;
+  }
+  if (result == std::errc::result_out_of_range) {
+    reason = std::string(field) + " is outside the single-precision range";
+    return false;
+  }
+  return true;
+}
+
+// A text field: UTF-8 to code page 437, trailing blanks removed, at most
+// width characters.
+bool ImportText(std::string_view field, std::size_t width, std::string& bytes, std::string& reason) {
+  if (!CsvToCp437(field, bytes, reason)) return false;
+  bytes = TrimRight(bytes);
+  if (bytes.size() > width) {
+    reason = "longer than " + std::to_string(width) + " characters";
+    return false;
+  }
+  return true;
+}
+
+// The key name as the screens store and look it up: upper-cased, at most 20
+// characters, not empty, and made of characters a keyboard can type.
+bool ImportKeyName(std::string_view field, std::string& key, std::string& reason) {
+  if (!ImportText(field, sizeof GolferRecord{}.KeyName, key, reason)) return false;
+  key = UpperCase(key);
+  if (key.empty()) {
+    reason = "empty";
+    return false;
+  }
+  for (unsigned char b : key) {
+    if (b < 0x20 || b == 0x7F) {
+      reason = "holds a control character, which cannot be typed to find the golfer";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks one row; a row whose key name is sound goes into the piece.
+void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<std::string_view>& fields,
+                   int line) {
+  std::vector<ImportProblem>& problems = piece.Problems;
+  if (fields.size() != run.Header.size()) {
+    const int column = static_cast<int>(std::min(fields.size(), run.Header.size()));
+    AddProblem(run, problems, line, fields.size() < run.Header.size() ? column : -1,
+               "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                   std::to_string(run.Header.size()));
+    return;
+  }
+  GolferRecord record;
+  std::memset(&record, 0, sizeof record);
+  std::string reason;
+  std::string bytes;
+
+  const int keyColumn = run.ColumnOf[KeyColumn];
+  const bool keySound = ImportKeyName(fields[static_cast<std::size_t>(keyColumn)], bytes, reason);
+  if (!keySound) AddProblem(run, problems, line, keyColumn, reason);
+  SetField(record.KeyName, bytes);
+  const std::size_t before = problems.size();
+
+  struct TextColumn { int Code; char* Field; std::size_t Width; };
+  const TextColumn texts[] = {{StartColumn, record.StartDate, sizeof record.StartDate},
+                              {LastColumn, record.LastName, sizeof record.LastName},
+                              {FirstColumn, record.FirstName, sizeof record.FirstName}};
+  for (const TextColumn& text : texts) {
+    const int column = run.ColumnOf[text.Code];
+    bytes.clear();
+    if (column >= 0 && !ImportText(fields[static_cast<std::size_t>(column)], text.Width, bytes, reason)) {
+      AddProblem(run, problems, line, column, reason);
+    }
+    SetField(text.Field, static_cast<int>(text.Width), bytes);
+  }
+
+  record.Mark = ' ';
+  if (const int column = run.ColumnOf[MarkColumn]; column >= 0) {
+    const auto [first, last] = ImportNumberText(fields[static_cast<std::size_t>(column)]);
+    const std::string mark(first, last);
+    if (mark == "*") record.Mark = '*';
+    else if (!mark.empty()) AddProblem(run, problems, line, column, "\"" + mark + "\" is not * or empty");
+  }
+
+  int lastFilled = 0;
+  for (int k = 1; k <= SlotCount; ++k) {
+    ScoreSlot& slot = record.Slot[k];
+    for (int part = 0; part < SlotColumnCount; ++part) {
+      const int column = run.ColumnOf[FixedColumnCount + SlotColumnCount * (k - 1) + part];
+      if (column < 0) continue;
+      const std::string_view field = fields[static_cast<std::size_t>(column)];
+      bool good;
+      if (part == DatePart) good = ImportWhole(field, slot.ScoreDate, reason);
+      else if (part == ScorePart) good = ImportWhole(field, slot.Score, reason);
+      else if (part == RatingPart) good = ImportReal(field, slot.CourseRating, reason);
+      else good = ImportReal(field, slot.SlopeRating, reason);
+      if (!good) AddProblem(run, problems, line, column, reason);
+    }
+    // A slot holds a score unless all its bytes are zero.
+    if (slot.ScoreDate != 0 || slot.Score != 0 || std::bit_cast<uint32_t>(slot.CourseRating) != 0 ||
+        std::bit_cast<uint32_t>(slot.SlopeRating) != 0) {
+      lastFilled = k;
+    }
+  }
+
+  int count = lastFilled;
+  if (const int column = run.ColumnOf[TotalColumn]; column >= 0) {
+    const auto [first, last] = ImportNumberText(fields[static_cast<std::size_t>(column)]);
+    if (first != last) {
+      int given = -1;
+      const auto result = std::from_chars(first, last, given);
+      if (result.ec != std::errc() || result.ptr != last || given < 0 || given > 999) {
+        AddProblem(run, problems, line, column,
+                   "\"" + std::string(first, last) + "\" is not a whole number from 0 to 999");
+      }
+      count = given;
+    }
+  }
+  if (!keySound) return;
+  SetTotalScores(record, count);
+  piece.Golfers.push_back(record);
+  piece.Lines.push_back(line);
+  piece.Counts.push_back(count);
+  piece.Sound.push_back(problems.size() == before);
+}
+
+void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece& piece) {
+  // About 420 bytes a golfer with twenty scores.
+  const std::size_t expected = (piece.Bytes.To - piece.Bytes.From) / 400 + 1;
+  piece.Golfers.reserve(expected);
+  piece.Lines.reserve(expected);
+  piece.Counts.reserve(expected);
+  piece.Sound.reserve(expected);
+  CsvReader reader;
+  StartCsv(reader, text);
+  reader.Pos = piece.Bytes.From;
+  reader.End = piece.Bytes.To;
+  reader.Line = piece.Bytes.Line;
+  std::vector<std::string_view> fields;
+  std::string problem;
+  for (;;) {
+    int line = 0;
+    int problemField = 0;
+    const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
+    if (row == CsvRow::End) break;
+    if (row == CsvRow::Bad) {
+      piece.Malformed = true;
+      AddProblem(run, piece.Problems, line, problemField, problem);
+    } else {
+      ReadImportRow(run, piece, fields, line);
+    }
+  }
+}
+
+// The rows after the header. A large file is read in pieces side by side;
+// the pieces are then taken in order for the key names found twice.
+// The handicap as the screens form it: from the work arrays, with the count
+// of scores in TotalScores; the count is then kept as given, as adding scores
+// keeps a count past 20.
+void FormImportedHandicap(GolferRecord& record, int count) {
+  LoadWorkArrays(record);
+  FormHandicap(record);
+  SetTotalScores(record, count);
+}
+
+// Takes a piece's rows into the run, in order: its problems, the key names
+// found twice (keysSeen holds views of the pieces' records), and each sound
+// golfer with its handicap.
+void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_map<std::string_view, int>& keysSeen) {
+  run.Problems.insert(run.Problems.end(), piece.Problems.begin(), piece.Problems.end());
+  for (std::size_t i = 0; i < piece.Golfers.size(); ++i) {
+    const GolferRecord& record = piece.Golfers[i];
+    std::string_view key(record.KeyName, sizeof record.KeyName);
+    key = key.substr(0, key.find_last_not_of(' ') + 1);
+    const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
+    if (!added) {
+      AddProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
+                 std::string(key) + " is also on line " + std::to_string(seen->second));
+      continue;
+    }
+    if (!piece.Sound[i]) continue;
+    run.Golfers.push_back(record);
+    FormImportedHandicap(run.Golfers.back(), piece.Counts[i]);
+    run.Lines.push_back(piece.Lines[i]);
+  }
+}
+
+// The rows after the header. A large file is read in pieces side by side;
+// this thread takes each piece in order as it is done, forming the handicaps
+// one after another in the shared work arrays while the later pieces are
+// still being read.
+void ReadImportRows(ImportRun& run, const CsvReader& reader) {
+  constexpr std::size_t BytesPerPiece = std::size_t{1} << 19;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t wanted =
+      std::clamp<std::size_t>((reader.End - reader.Pos) / BytesPerPiece, 1, std::min<std::size_t>(cores, 16));
+  const std::vector<CsvPiece> bytes = SplitCsvRows(reader, wanted);
+  std::vector<ImportPiece> pieces(bytes.size());
+  std::vector<std::thread> workers(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].Bytes = bytes[i];
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    try {
+      workers[i] = std::thread(ReadImportPiece, std::cref(run), std::cref(*reader.Text), std::ref(pieces[i]));
+    } catch (const std::system_error&) {
+      // No thread to be had: this piece is read here below.
+    }
+  }
+  // About 420 bytes a golfer with twenty scores.
+  const std::size_t expected = (reader.End - reader.Pos) / 400 + 1;
+  std::unordered_map<std::string_view, int> keysSeen(expected);
+  run.Golfers.reserve(expected);
+  run.Lines.reserve(expected);
+  const std::size_t headerProblems = run.Problems.size();
+  bool malformed = false;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (workers[i].joinable()) workers[i].join();
+    else ReadImportPiece(run, *reader.Text, pieces[i]);
+    malformed = malformed || pieces[i].Malformed;
+    if (!malformed) TakeImportPiece(run, pieces[i], keysSeen);
+  }
+  // The cuts fall on row ends in a file that is CSV throughout (a line end
+  // after an even number of quotes). Where a row is not, the reader goes on
+  // at its next line end, which a cut need not match: read it in one go.
+  if (malformed) {
+    run.Problems.resize(headerProblems);
+    run.Golfers.clear();
+    run.Lines.clear();
+    keysSeen.clear();
+    if (pieces.size() > 1) {
+      pieces.assign(1, ImportPiece{});
+      pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
+      ReadImportPiece(run, *reader.Text, pieces[0]);
+    }
+    TakeImportPiece(run, pieces[0], keysSeen);
+  }
+}
+
+// The stored key names, read without the lock for a dry run: a missing file
+// holds none.
+bool LoadStoredKeysToRead(std::string& failure) {
+  RecordCount = 0;
+  if (access(ScoresFileName, F_OK) != 0 && errno == ENOENT) return true;
+  ScoresFileContents contents;
+  if (!ReadScoresFile(contents, failure)) return false;
+  KeyNameOrder(contents);
+  return true;
+}
+
+void CheckStoredKeys(ImportRun& run) {
+  for (std::size_t i = 0; i < run.Golfers.size(); ++i) {
+    const std::string key = FieldTrimmed(run.Golfers[i].KeyName);
+    if (KeyNameStored(key)) {
+      AddProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn], key + " is already in " + ScoresFileName);
+    }
+  }
+  const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Golfers.size());
+  if (total > KeyIndexCapacity) {
+    AddProblem(run, run.Problems, 1, -1,
+               std::to_string(run.Golfers.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
+                   ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
+                   " a record number can name");
+  }
+}
+
+std::string GolferCount(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " golfer" : " golfers");
+}
+
+int ReportImportProblems(ImportRun& run) {
+  std::stable_sort(run.Problems.begin(), run.Problems.end(),
+                   [](const ImportProblem& a, const ImportProblem& b) { return a.Line < b.Line; });
+  std::string text;
+  for (const ImportProblem& problem : run.Problems) text += problem.Text + "\n";
+  std::fflush(stdout);
+  std::fputs(text.c_str(), stderr);
+  const std::size_t n = run.Problems.size();
+  CommandMessage("nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " +
+                 run.FileName);
+  return 1;
+}
+
+// Appends the golfers as records RecordCount + 1 ... by the purge's swap.
+int WriteImportedGolfers(const ImportRun& run) {
+  std::string records(static_cast<std::size_t>(RecordCount + static_cast<long>(run.Golfers.size())) * RecordSize,
+                      '\0');
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(records.data());
+  if (RecordCount > 0) ReadRecordBlock(1, RecordCount, bytes);
+  for (std::size_t i = 0; i < run.Golfers.size(); ++i) {
+    EncodeRecord(run.Golfers[i], bytes + (static_cast<std::size_t>(RecordCount) + i) * RecordSize);
+  }
+  std::string failure;
+  const bool replaced = ReplaceScoresFile(records, failure);
+  if (!replaced) {
+    CommandMessage("nothing imported: " + failure);
+    return 1;
+  }
+  std::printf("Added %s to %s.\n", GolferCount(run.Golfers.size()).c_str(), ScoresFileName);
+  if (!failure.empty()) {
+    CommandMessage(failure);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunImport(int argc, char** argv) {
+  static const option Options[] = {{"dry-run", no_argument, nullptr, 'n'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {nullptr, 0, nullptr, 0}};
+  bool dryRun = false;
+  opterr = 0;
+  optind = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":nh", Options, nullptr)) != -1) {
+    if (c == 'n') dryRun = true;
+    else if (c == 'h') return ShowUsage();
+    else return UsageError(OptionProblem(c, argv));
+  }
+  if (optind >= argc) return UsageError("import needs the CSV file to read");
+  if (argc - optind > 1) return UsageError(std::string("import reads one file; '") + argv[optind + 1] + "' is one too many");
+
+  ImportRun run;
+  run.FileName = argv[optind];
+  std::string text;
+  std::string failure;
+  if (!ReadWholeFile(UserPath(run.FileName).c_str(), text, failure)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  CsvReader reader;
+  StartCsv(reader, text);
+  if (ReadImportHeader(run, reader)) ReadImportRows(run, reader);
+
+  int status = 0;
+  if (dryRun) {
+    if (!LoadStoredKeysToRead(failure)) {
+      CommandMessage(failure);
+      return 1;
+    }
+  } else if (run.Problems.empty() || access(ScoresFileName, F_OK) == 0) {
+    // The lock is held from before the stored key names are looked at to
+    // after the new file is in place.
+    const std::string refusal = ClaimScoresFile();
+    if (!refusal.empty()) {
+      if (!run.Problems.empty()) ReportImportProblems(run);
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return 1;
+    }
+    LoadKeyIndex();
+  } else {
+    RecordCount = 0;
+  }
+  CheckStoredKeys(run);
+
+  if (!run.Problems.empty()) status = ReportImportProblems(run);
+  else if (dryRun) {
+    std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Golfers.size()).c_str(),
+                ScoresFileName);
+  } else if (run.Golfers.empty()) {
+    std::printf("Added no golfers to %s.\n", ScoresFileName);
+  } else {
+    status = WriteImportedGolfers(run);
+  }
+  std::fflush(stdout);
+  CloseScoresFile();
+  return status;
+}

@@ -1,0 +1,252 @@
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "run_command.h"
+
+namespace {
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+const char* const ShortHeader = "key_name,start_date,last_name,first_name,total_scores,mark,"
+                                "date_1,score_1,rating_1,slope_1,date_2,score_2,rating_2,slope_2\r\n";
+
+class ImportTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    WriteScoresFile({MakeGolfer("SMITH", "Smith", "John", {{1201, 85, 71.5f, 125.0f}}),
+                     MakeGolfer("ADAMS", "Adams", "Ann")});
+    Stored = ReadFile("Scores.Ran");
+  }
+  std::string Stored;
+};
+
+// Each check once: the message names the file, the line, the column and the
+// reason; the status is 1 and the records file is as it was.
+TEST_F(ImportTest, EachProblemNamesLineAndColumnAndNothingIsWritten) {
+  struct Case { const char* Name; std::string Csv; std::string Message; };
+  const std::string h = ShortHeader;
+  const Case cases[] = {
+      {"empty key name", h + "JONES,,,,,,,,,,,,,\r\n  ,,,,,,,,,,,,,\r\n", "in.csv:3: key_name (column 1): empty"},
+      {"key name too long", h + "ABCDEFGHIJKLMNOPQRSTU,,,,,,,,,,,,,\r\n",
+       "in.csv:2: key_name (column 1): longer than 20 characters"},
+      {"key name stored already, in any case", h + "smith,,,,,,,,,,,,,\r\n",
+       "in.csv:2: key_name (column 1): SMITH is already in Scores.Ran"},
+      {"key name twice in the file", h + "JONES,,,,,,,,,,,,,\r\nBROWN,,,,,,,,,,,,,\r\nJones,,,,,,,,,,,,,\r\n",
+       "in.csv:4: key_name (column 1): JONES is also on line 2"},
+      {"key name with a control character", h + "JO\u263aNES,,,,,,,,,,,,,\r\n",
+       "in.csv:2: key_name (column 1): holds a control character, which cannot be typed to find the golfer"},
+      {"start date too long", h + "JONES,2024-12-23,,,,,,,,,,,,\r\n",
+       "in.csv:2: start_date (column 2): longer than 8 characters"},
+      {"last name too long", h + "JONES,,Featherstonehaugh,,,,,,,,,,,\r\n",
+       "in.csv:2: last_name (column 3): longer than 15 characters"},
+      {"first name too long", h + "JONES,,,Maximiliana,,,,,,,,,,\r\n",
+       "in.csv:2: first_name (column 4): longer than 10 characters"},
+      {"not in code page 437", h + "JONES,,,\u20ac,,,,,,,,,,\r\n",
+       "in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
+      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "in.csv:2: last_name (column 3): is not UTF-8 text"},
+      {"a line break in a quoted name", h + "JONES,,\"Jo\r\nnes\",,,,,,,,,,,\r\n",
+       "in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
+      {"total_scores not whole", h + "JONES,,,,2.5,,,,,,,,,\r\n",
+       "in.csv:2: total_scores (column 5): \"2.5\" is not a whole number from 0 to 999"},
+      {"total_scores above 999", h + "JONES,,,,1000,,,,,,,,,\r\n",
+       "in.csv:2: total_scores (column 5): \"1000\" is not a whole number from 0 to 999"},
+      {"total_scores negative", h + "JONES,,,,-1,,,,,,,,,\r\n",
+       "in.csv:2: total_scores (column 5): \"-1\" is not a whole number from 0 to 999"},
+      {"mark neither * nor empty", h + "JONES,,,,,x,,,,,,,,\r\n",
+       "in.csv:2: mark (column 6): \"x\" is not * or empty"},
+      {"date not whole", h + "JONES,,,,,,12.5,,,,,,,\r\n", "in.csv:2: date_1 (column 7): \"12.5\" is not a whole number"},
+      {"score beyond 16 bits", h + "JONES,,,,,,,32768,,,,,,\r\n",
+       "in.csv:2: score_1 (column 8): 32768 is outside the range -32768 to 32767"},
+      {"rating beyond single", h + "JONES,,,,,,,,1e39,,,,,\r\n",
+       "in.csv:2: rating_1 (column 9): 1e39 is outside the single-precision range"},
+      {"slope not a number", h + "JONES,,,,,,,,,,,,,slope\r\n",
+       "in.csv:2: slope_2 (column 14): \"slope\" is not a number"},
+      {"a short row", h + "JONES,,,\r\n", "in.csv:2: total_scores (column 5): the row has 4 fields, the header 14"},
+      {"a long row", h + "JONES,,,,,,,,,,,,,,\r\n", "in.csv:2: the row has 15 fields, the header 14"},
+      {"a malformed field", h + "JONES,,Jo\"nes,,,,,,,,,,,\r\n",
+       "in.csv:2: last_name (column 3): a quote in a field that is not in quotes"},
+      {"an unknown column", "key_name,handicap_index\r\nJONES,3\r\n",
+       "in.csv:1: handicap_index (column 2): not a column name of the export"},
+      {"a column twice", "key_name,score_1,score_1\r\nJONES,1,2\r\n",
+       "in.csv:1: score_1 (column 3): also column 2"},
+      {"no key_name column", "last_name\r\nJones\r\n", "in.csv:1: the header has no key_name column"},
+      {"an empty file", "", "in.csv:1: no header row (the file is empty)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.csv", c.Csv);
+    const CommandResult result = RunCommandLine({"import", "in.csv"});
+    EXPECT_EQ(result.Status, 1) << c.Name;
+    EXPECT_NE(result.Err.find(c.Message + "\n"), std::string::npos) << c.Name << "\n" << result.Err;
+    EXPECT_NE(result.Err.find("parlenza: nothing imported:"), std::string::npos) << c.Name;
+    EXPECT_EQ(result.Out, "") << c.Name;
+    EXPECT_EQ(ReadFile("Scores.Ran"), Stored) << c.Name;
+    CloseScoresFile();
+  }
+}
+
+TEST_F(ImportTest, EveryProblemOfTheFileIsShownInLineOrder) {
+  WriteFile("in.csv", std::string(ShortHeader) + "JONES,,,,,,x,,,,,,,\r\nBROWN,,,,,,,,,,,,,\r\nSMITH,,,,,*,,,,,,,,\r\n"
+                                                   "KING,,,,,?,,,,,,,,\r\n");
+  const CommandResult result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "in.csv:2: date_1 (column 7): \"x\" is not a whole number\n"
+            "in.csv:4: key_name (column 1): SMITH is already in Scores.Ran\n"
+            "in.csv:5: mark (column 6): \"?\" is not * or empty\n"
+            "parlenza: nothing imported: 3 problems in in.csv\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+}
+
+// A file large enough to be read in pieces: problems and duplicates are
+// found across them, with their own line numbers, and a clean one is added
+// whole and in order.
+TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
+  std::string csv = ShortHeader;
+  const std::string slots = ",1201,85,71.5,125,1130,90,70.3,0";
+  std::string clean = csv;
+  for (int i = 0; i < 32000; ++i) {
+    const std::string row = "G" + std::to_string(i) + ",01-12-24,\"Smith, Jr\",Annabelle,,";
+    clean += row + slots + "\r\n";
+    if (i == 5) csv += "DUP,,,,,,,,,,,,,\r\n";
+    else if (i == 31990) csv += "DUP,,,,,,,,,,,,,\r\n";
+    else if (i == 20000) csv += "G20000,,,,,,x" + std::string(7, ',') + "\r\n";
+    else csv += row + slots + "\r\n";
+  }
+  ASSERT_GT(csv.size(), std::size_t{2} << 20);
+  WriteFile("in.csv", csv);
+  CommandResult result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "in.csv:20002: date_1 (column 7): \"x\" is not a whole number\n"
+            "in.csv:31992: key_name (column 1): DUP is also on line 7\n"
+            "parlenza: nothing imported: 2 problems in in.csv\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+
+  // Malformed rows: the lines of the problems after them are still right,
+  // also where a stray quote early on puts a name in quotes over two lines
+  // at the place where the file is cut.
+  std::string strayBoth = clean;
+  strayBoth.insert(strayBoth.find("\r\nG30000,") + 2, "BAD\"ROW,,,,,,,,,,,,,\r\n\"open,,\r\n");
+  std::string strayAndTwoLines = clean;
+  strayAndTwoLines.insert(strayAndTwoLines.find("\r\nG5,") + 2, "BAD\"ROW,,,,,,,,,,,,,\r\n");
+  strayAndTwoLines.replace(strayAndTwoLines.find("\"Smith, Jr\"", strayAndTwoLines.find("\r\nG16500,")), 11,
+                           "\"Two\r\nLines\"");
+  const std::pair<std::string, std::string> malformed[] = {
+      {strayBoth,
+       "in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
+       "in.csv:30003: key_name (column 1): text after the closing quote\n"},
+      {strayAndTwoLines,
+       "in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
+       "in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"},
+  };
+  for (const auto& [text, messages] : malformed) {
+    WriteFile("in.csv", text);
+    result = RunCommandLine({"import", "in.csv"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, messages + "parlenza: nothing imported: 2 problems in in.csv\n");
+  }
+
+  WriteFile("in.csv", clean);
+  result = RunCommandLine({"import", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  const std::vector<GolferRecord> records = ReadScoresFile();
+  ASSERT_EQ(records.size(), 32002u);
+  for (int i = 0; i < 32000; i += 997) {
+    EXPECT_EQ(FieldTrimmed(records[static_cast<std::size_t>(i) + 2].KeyName), "G" + std::to_string(i));
+  }
+  EXPECT_EQ(FieldText(records.back().LastName), "Smith, Jr      ");
+}
+
+TEST_F(ImportTest, DryRunChecksAndWritesNothing) {
+  WriteFile("in.csv", std::string(ShortHeader) + "JONES,,,,,,,,,,,,,\r\nBROWN,,,,,,,,,,,,,\r\n");
+  CommandResult result = RunCommandLine({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "2 golfers would be added to Scores.Ran (dry run: nothing written).\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+
+  result = RunCommandLine({"import", "in.csv", "-n"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+
+  // A dry run in a folder without the file leaves it without.
+  std::remove("Scores.Ran");
+  result = RunCommandLine({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_FALSE(FileExists("Scores.Ran"));
+}
+
+// The golfers go after the stored ones (stray bytes dropped), with the
+// handicap the screens would compute and the count as given.
+TEST_F(ImportTest, AppendsWithTheScreensHandicapAndTheGivenCount) {
+  WriteFile("Scores.Ran", Stored + "stray");
+  // The columns in an order of their own; slots 3 to 20 absent.
+  std::string csv = "\xEF\xBB\xBFslope_1,score_1,rating_1,date_1,key_name,last_name,first_name,mark,total_scores";
+  for (int k = 2; k <= 5; ++k) {
+    const std::string n = std::to_string(k);
+    csv += ",date_" + n + ",score_" + n + ",rating_" + n + ",slope_" + n;
+  }
+  csv += "\n";
+  // The handicap's worked example: (92, 71.5, 125), (88, 70.2, 118),
+  // (95, 72.0, 130), (90, 71.5, 125), (85, 69.8, 113) gives 14.591997.
+  csv += "125,92,71.5,1,walker,Walker,Wendy,*,,2,88,70.2,118,3,95,72,130,4,90,71.5,125,5,85,69.8,113\n";
+  csv += "\n";
+  csv += "125, 92 ,71.5,1,KING,King,Karl,, 35 ,2,88,70.2,118,3,95,72,130,4,90,71.5,125,5,85,69.8,113\n";
+  csv += "113,80,72,7,BLAKE,Blake,Bo" + std::string(18, ',') + "\n";
+  WriteFile("in.csv", csv);
+  const CommandResult result = RunCommandLine({"import", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Added 3 golfers to Scores.Ran.\n");
+  EXPECT_EQ(result.Err, "");
+
+  const std::vector<GolferRecord> records = ReadScoresFile();
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(ReadFile("Scores.Ran").substr(0, Stored.size()), Stored);
+  const GolferRecord& walker = records[2];
+  EXPECT_EQ(FieldText(walker.KeyName), "WALKER              ");
+  EXPECT_EQ(FieldText(walker.LastName), "Walker         ");
+  EXPECT_EQ(FieldText(walker.StartDate), "        ");
+  EXPECT_EQ(walker.Mark, '*');
+  EXPECT_EQ(FieldText(walker.TotalScores), " 5 ");
+  EXPECT_EQ(Bits(walker.Handicap), 0x416978D2u);
+  EXPECT_EQ(walker.Slot[2].Score, 88);
+  EXPECT_EQ(Bits(walker.Slot[2].CourseRating), Bits(70.2f));
+  EXPECT_EQ(walker.Slot[6].Score, 0);
+  EXPECT_EQ(Bits(walker.Slot[6].SlopeRating), 0u);
+
+  const GolferRecord& king = records[3];
+  EXPECT_EQ(king.Mark, ' ');
+  EXPECT_EQ(FieldText(king.TotalScores), " 35");
+  // As on the screens, a count past 20 reads all twenty slots: fifteen empty
+  // ones give differentials of 0, and the lowest ten are all 0.
+  EXPECT_EQ(Bits(king.Handicap), 0u);
+
+  const GolferRecord& blake = records[4];
+  EXPECT_EQ(FieldText(blake.TotalScores), " 1 ");
+  EXPECT_EQ(Bits(blake.Handicap), 0u);
+}
+
+TEST_F(ImportTest, UsageErrors) {
+  struct Case { std::vector<std::string> Args; const char* Message; };
+  const Case cases[] = {
+      {{"import"}, "parlenza: import needs the CSV file to read\n"},
+      {{"import", "a.csv", "b.csv"}, "parlenza: import reads one file; 'b.csv' is one too many\n"},
+      {{"import", "--dryrun", "a.csv"}, "parlenza: unknown option --dryrun\n"},
+      {{"import", "--dry-run=yes", "a.csv"}, "parlenza: option --dry-run takes no value\n"},
+      {{"import", "-x", "a.csv"}, "parlenza: unknown option -x\n"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = RunCommandLine(c.Args);
+    EXPECT_EQ(result.Status, 2) << c.Message;
+    EXPECT_EQ(result.Err.substr(0, result.Err.find('\n') + 1), c.Message);
+    EXPECT_NE(result.Err.find("Usage: parlenza"), std::string::npos) << c.Message;
+  }
+  const CommandResult missing = RunCommandLine({"import", "nowhere.csv"});
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_EQ(missing.Err, "parlenza: Cannot open nowhere.csv: No such file or directory\n");
+}
+
+}  // namespace

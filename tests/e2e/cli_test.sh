@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The command line through the real binary: export and import as plain
+# commands, the screens on the imported file, -C DIR, the import refused while
+# the screens hold the file, usage errors, help and version, and the install.
+source "${E2E_LIB:?E2E_LIB names tests/e2e/lib.sh}"
+
+BIN=$PARLENZA_BIN
+
+# Runs the binary as a plain command in the current directory; stdout, stderr
+# and the status land in $E2E_RUN/out, err and $STATUS.
+run() {
+  "$BIN" "$@" >"$E2E_RUN/out" 2>"$E2E_RUN/err"
+  STATUS=$?
+}
+out() { cat "$E2E_RUN/out"; }
+err() { cat "$E2E_RUN/err"; }
+first_err() { head -n 1 "$E2E_RUN/err"; }
+
+# A usage error: status 2, the reason on the first line of stderr, the usage
+# after it, nothing on stdout.
+expect_usage_error() {
+  local reason=$1; shift
+  run "$@"
+  e2e_expect_eq "$STATUS" 2 "status of parlenza $*"
+  e2e_expect_eq "$(first_err)" "parlenza: $reason" "reason for parlenza $*"
+  grep -q '^Usage: parlenza' "$E2E_RUN/err" || e2e_fail "no usage on stderr for parlenza $*: $(err)"
+  e2e_expect_eq "$(out)" "" "stdout of parlenza $*"
+}
+
+# Starts the screens and takes them past the welcome screen to the menu.
+to_menu() {
+  e2e_start
+  e2e_wait_for "Press any key to continue..."
+  e2e_keys Space
+  e2e_wait_for "P A R L E N Z A"
+}
+
+e2e_case "export, import into an empty folder, the screens there show the count"
+src="$E2E_RUN/src"
+mkdir -p "$src"
+# In key-name order, as a purge leaves the file: the round trip is exact.
+{
+  e2e_record ADAMS Adams Al
+  e2e_record BROWN "Brown, Jr" Bo
+  e2e_record JONES 'Jo"nes' Jo
+} >"$src/Scores.Ran"
+cd "$src"
+run export -o "$E2E_RUN/club.csv"
+e2e_expect_eq "$STATUS" 0 "export status"
+e2e_expect_eq "$(err)" "" "export messages"
+e2e_expect_eq "$(head -c 62 "$E2E_RUN/club.csv")" \
+  "key_name,start_date,last_name,first_name,total_scores,handicap" "export header"
+grep -q '^BROWN,01-01-24,"Brown, Jr",Bo,0,0,,' "$E2E_RUN/club.csv" || e2e_fail "BROWN's line: $(cat "$E2E_RUN/club.csv")"
+run export
+e2e_expect_eq "$(out | md5sum)" "$(md5sum <"$E2E_RUN/club.csv")" "export to stdout and to -o"
+cd "$E2E_WORK"
+run import "$E2E_RUN/club.csv" --dry-run
+e2e_expect_eq "$STATUS" 0 "dry-run status"
+e2e_expect_eq "$(out)" "3 golfers would be added to Scores.Ran (dry run: nothing written)." "dry-run summary"
+[ ! -e Scores.Ran ] || e2e_fail "a dry run made Scores.Ran"
+run import "$E2E_RUN/club.csv"
+e2e_expect_eq "$STATUS" 0 "import status"
+e2e_expect_eq "$(out)" "Added 3 golfers to Scores.Ran." "import summary"
+cmp -s Scores.Ran "$src/Scores.Ran" || e2e_fail "the imported Scores.Ran differs from the exported one"
+run import "$E2E_RUN/club.csv"
+e2e_expect_eq "$STATUS" 1 "second import status"
+grep -qxF "$E2E_RUN/club.csv:2: key_name (column 1): ADAMS is already in Scores.Ran" "$E2E_RUN/err" ||
+  e2e_fail "second import: $(err)"
+cmp -s Scores.Ran "$src/Scores.Ran" || e2e_fail "a refused import changed Scores.Ran"
+to_menu
+e2e_expect_cells 4 20 "There are currently 3 records in the file"
+e2e_keys Escape
+e2e_wait_exit
+e2e_expect_status 0
+
+e2e_case "an import is refused while the screens hold the file"
+{
+  e2e_record ADAMS Adams Al
+} >"$E2E_WORK/Scores.Ran"
+printf 'key_name,last_name\r\nKING,King\r\n' >"$E2E_RUN/new.csv"
+before=$(md5sum <"$E2E_WORK/Scores.Ran")
+to_menu
+cd "$E2E_WORK"
+run import "$E2E_RUN/new.csv"
+e2e_expect_eq "$STATUS" 1 "import status while the screens run"
+[ -s "$E2E_RUN/err" ] || e2e_fail "no message for the refused import"
+e2e_expect_eq "$(md5sum <Scores.Ran)" "$before" "Scores.Ran after the refused import"
+e2e_keys Escape
+e2e_wait_exit
+run import "$E2E_RUN/new.csv"
+e2e_expect_eq "$STATUS" 0 "import once the screens have ended: $(err)"
+
+e2e_case "-C DIR: the screens and the commands use the file in DIR"
+club="$E2E_RUN/club"
+mkdir -p "$club"
+{
+  e2e_record ADAMS Adams Al
+  e2e_record BROWN Brown Bo
+} >"$club/Scores.Ran"
+printf '#!/bin/sh\nexec "%s" -C "%s"\n' "$BIN" "$club" >"$E2E_RUN/with-dir"
+chmod +x "$E2E_RUN/with-dir"
+PARLENZA_BIN="$E2E_RUN/with-dir"
+to_menu
+PARLENZA_BIN=$BIN
+e2e_expect_cells 4 20 "There are currently 2 records in the file"
+e2e_keys Escape
+e2e_wait_exit
+e2e_expect_status 0
+[ ! -e "$E2E_WORK/Scores.Ran" ] || e2e_fail "-C DIR made a Scores.Ran in the current directory"
+cd "$E2E_WORK"
+run --data "$club" export -o club.csv
+e2e_expect_eq "$STATUS" 0 "export with --data"
+# The file named after the command is the user's, in the directory started in.
+[ -f "$E2E_WORK/club.csv" ] || e2e_fail "-o FILE did not land in the starting directory"
+e2e_expect_eq "$(grep -c '' club.csv)" 3 "lines exported from DIR"
+run -C "$E2E_RUN/nowhere" export
+e2e_expect_eq "$STATUS" 2 "status for a missing DIR"
+e2e_expect_eq "$(err)" "parlenza: cannot use the data directory $E2E_RUN/nowhere: No such file or directory" \
+  "message for a missing DIR"
+
+e2e_case "usage errors, help and version"
+cd "$E2E_WORK"
+expect_usage_error "unknown command 'frobnicate'" frobnicate
+expect_usage_error "unknown option --frob" --frob
+expect_usage_error "unknown option -x" -x export
+expect_usage_error "option -C needs a value" -C
+expect_usage_error "export takes no file name: 'all.csv' (use -o FILE)" export all.csv
+expect_usage_error "unknown option --csv" export --csv
+expect_usage_error "import needs the CSV file to read" import
+[ ! -e Scores.Ran ] || e2e_fail "a usage error made Scores.Ran"
+for help in --help -h help; do
+  run $help
+  e2e_expect_eq "$STATUS" 0 "status of $help"
+  e2e_expect_eq "$(out | head -n 1)" "Usage: parlenza [-C DIR] [COMMAND [ARGUMENTS]]" "first line of $help"
+  e2e_expect_eq "$(err)" "" "stderr of $help"
+done
+run --version
+e2e_expect_eq "$STATUS" 0 "status of --version"
+[[ "$(out)" =~ ^parlenza\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version printed: $(out)"
+
+e2e_case "install puts the binary and the man page under the prefix"
+prefix="$E2E_RUN/prefix"
+cmake --install "$(dirname "$BIN")" --prefix "$prefix" >"$E2E_RUN/install.log" 2>&1 ||
+  e2e_fail "cmake --install failed: $(cat "$E2E_RUN/install.log")"
+[ -x "$prefix/bin/parlenza" ] || e2e_fail "no bin/parlenza under the prefix"
+e2e_expect_eq "$("$prefix/bin/parlenza" --version)" "$("$BIN" --version)" "installed version"
+page="$prefix/share/man/man1/parlenza.1"
+[ -f "$page" ] || e2e_fail "no share/man/man1/parlenza.1 under the prefix"
+if command -v groff >/dev/null 2>&1; then
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  e2e_expect_eq "$warnings" "" "groff warnings for the man page"
+  text=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
+  for word in export import check handicaps --dry-run --data PARLENZA_PRINTER ESCDELAY "EXIT STATUS"; do
+    grep -q -- "$word" <<<"$text" || e2e_fail "the man page does not mention $word"
+  done
+fi
+
+echo "cli: all cases passed"

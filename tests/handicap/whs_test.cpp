@@ -1,0 +1,145 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "handicap/whs.h"
+
+namespace {
+
+// Expected values were derived once with exact rational arithmetic (Python's
+// fractions.Fraction): every rating and slope taken as the exact value of
+// its nearest single, the differential floor(10 x 113 / slope x (score -
+// rating) + 1/2), the sorted lowest ones averaged as a fraction, adjusted,
+// floor(x + 1/2), at most 540. None of them came from running this code.
+
+// Twenty rounds, newest first, at several courses; 71.3, 70.15, 73.1 and
+// 69.8 are not exact singles, and 70.15 at slope 113 lands a hair under a
+// tie (78 gives 7.8499998..., so 7.8, not 7.9).
+const std::vector<FixtureScore> Rounds = {
+    {1, 84, 72.5f, 113.0f},  {2, 91, 71.3f, 125.0f},  {3, 79, 70.15f, 131.0f},
+    {4, 88, 72.5f, 118.5f},  {5, 95, 73.1f, 140.0f},  {6, 82, 69.8f, 113.0f},
+    {7, 86, 71.3f, 125.0f},  {8, 90, 72.5f, 131.0f},  {9, 78, 70.15f, 113.0f},
+    {10, 93, 73.1f, 140.0f}, {11, 85, 69.8f, 118.5f}, {12, 80, 72.5f, 125.0f},
+    {13, 97, 71.3f, 131.0f}, {14, 83, 70.15f, 113.0f}, {15, 89, 73.1f, 140.0f},
+    {16, 81, 69.8f, 118.5f}, {17, 92, 72.5f, 125.0f}, {18, 87, 71.3f, 131.0f},
+    {19, 77, 70.15f, 113.0f}, {20, 94, 73.1f, 140.0f}};
+
+// Rounds' differentials in tenths, newest first: 115 178 76 148 177 122 133
+// 151 78 161 145 68 222 128 128 107 176 135 68 169.
+struct CountCase {
+  int Count;       // TotalScores; every slot of Rounds stays filled
+  bool HasIndex;
+  int Tenths;
+};
+const CountCase CountCases[] = {
+    {2, false, 0},
+    {3, true, 56},   // 7.6 - 2.0
+    {4, true, 66},   // 7.6 - 1.0
+    {5, true, 76},   // 7.6
+    {6, true, 86},   // (7.6 + 11.5) / 2 - 1.0 = 8.55, a half, up
+    {7, true, 96},   // (7.6 + 11.5) / 2 = 9.55, up
+    {9, true, 90},   // (7.6 + 7.8 + 11.5) / 3 = 8.966...
+    {12, true, 84},  // (6.8 + 7.6 + 7.8 + 11.5) / 4 = 8.425
+    {15, true, 92},  // 6.8 7.6 7.8 11.5 12.2: 9.18
+    {17, true, 94},  // 6.8 7.6 7.8 10.7 11.5 12.2: 9.433...
+    {19, true, 91},  // 6.8 6.8 7.6 7.8 10.7 11.5 12.2: 9.057...
+    {20, true, 95},  // lowest 8, + 12.8: 9.525
+    {25, true, 95},  // a count above twenty reads the twenty slots
+    {0, false, 0},
+    {-3, false, 0},
+};
+
+TEST(WhsIndex, ByNumberOfScores) {
+  for (const CountCase& c : CountCases) {
+    SCOPED_TRACE("count " + std::to_string(c.Count));
+    GolferRecord record = MakeGolfer("R", "R", "R", Rounds);
+    SetTotalScores(record, c.Count);
+    int tenths = 12345;
+    ASSERT_EQ(WhsHandicapIndex(record, tenths), c.HasIndex);
+    if (c.HasIndex) {
+      EXPECT_EQ(tenths, c.Tenths);
+    }
+  }
+}
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float Inf = std::numeric_limits<float>::infinity();
+// 71.9375 and 72.0625 are exact; at slope 141.25 (113 x 5/4) a difference of
+// 31/16 gives a differential of exactly 1.55.
+const float AboveTie = std::nextafter(71.9375f, 100.0f);
+const float BelowTie = std::nextafter(71.9375f, 0.0f);
+const FixtureScore High = {9, 90, 72.5f, 113.0f};  // 17.5
+
+struct SlotCase {
+  const char* Name;
+  std::vector<FixtureScore> Scores;  // all of them counted
+  bool HasIndex;
+  int Tenths;
+};
+const SlotCase SlotCases[] = {
+    // Counted unscaled (18.5) it would make four scores and 10.5.
+    {"a slot with slope 0 is left out",
+     {{1, 84, 72.5f, 113.0f}, {2, 91, 72.5f, 0.0f}, {3, 90, 72.5f, 113.0f}, {4, 100, 72.5f, 113.0f}},
+     true, 95},
+    {"three scores, one without course data, give none",
+     {{1, 84, 72.5f, 113.0f}, {2, 91, 72.5f, 0.0f}, {3, 90, 72.5f, 113.0f}}, false, 0},
+    {"NaN rating and negative slope are left out",
+     {{1, 84, 72.5f, 113.0f}, {2, 91, NaN, 113.0f}, {3, 90, 72.5f, 113.0f},
+      {4, 80, 72.5f, -113.0f}, {5, 100, 72.5f, 113.0f}},
+     true, 95},
+    {"infinite slope, negative rating and slope -0 are left out",
+     {{1, 84, 72.5f, 113.0f}, {2, 91, 72.5f, Inf}, {3, 90, 72.5f, 113.0f},
+      {4, 80, -72.0f, 113.0f}, {5, 100, 72.5f, 113.0f}, {6, 60, 72.5f, -0.0f}},
+     true, 95},
+    {"an exact -1.55 goes up to -1.5", {{1, 70, 71.9375f, 141.25f}, High, High, High, High}, true, -15},
+    {"a hair below -1.55 gives -1.6", {{1, 70, AboveTie, 141.25f}, High, High, High, High}, true, -16},
+    {"a hair above -1.55 gives -1.5", {{1, 70, BelowTie, 141.25f}, High, High, High, High}, true, -15},
+    {"an exact 1.55 goes up to 1.6", {{1, 74, 72.0625f, 141.25f}, High, High, High, High}, true, 16},
+    {"an average of exactly 1.25 gives 1.3",
+     {{1, 73, 72.0f, 113.0f}, {2, 73, 71.5f, 113.0f}, High, High, High, High, High}, true, 13},
+    {"an average of exactly -1.75 goes up to -1.7",
+     {{1, 71, 72.0f, 113.0f}, {2, 70, 72.5f, 113.0f}, High, High, High, High, High}, true, -17},
+    {"68.0 is capped at 54.0", std::vector<FixtureScore>(5, {1, 140, 72.0f, 113.0f}), true, 540},
+    {"56.0 - 2.0 is exactly 54.0", std::vector<FixtureScore>(3, {1, 128, 72.0f, 113.0f}), true, 540},
+    {"57.0 - 2.0 is capped", std::vector<FixtureScore>(3, {1, 129, 72.0f, 113.0f}), true, 540},
+    {"a rating of a million is exact", std::vector<FixtureScore>(3, {1, 72, 1e6f, 113.0f}), true,
+     -9999300},
+    // The smallest denormal slope gives a differential near 1.6e47; it is
+    // not among the lowest and must not disturb them.
+    {"the smallest slope is exact",
+     {{1, 84, 72.5f, 113.0f}, {2, 74, 72.0f, 1e-45f}, {3, 90, 72.5f, 113.0f}, {4, 100, 72.5f, 113.0f}},
+     true, 105},
+    {"the smallest rating is exact", std::vector<FixtureScore>(3, {1, 20, 1e-45f, 113.0f}), true, 180},
+    {"an index far below the range of int is none",
+     std::vector<FixtureScore>(3, {1, 72, 3e38f, 113.0f}), false, 0},
+    {"the largest rating and smallest slope",
+     {{1, 72, std::numeric_limits<float>::max(), 1e-45f}, High, High}, false, 0},
+};
+
+TEST(WhsIndex, SlotsTiesAndLimits) {
+  for (const SlotCase& c : SlotCases) {
+    SCOPED_TRACE(c.Name);
+    GolferRecord record = MakeGolfer("S", "S", "S", c.Scores);
+    int tenths = 12345;
+    ASSERT_EQ(WhsHandicapIndex(record, tenths), c.HasIndex);
+    if (c.HasIndex) {
+      EXPECT_EQ(tenths, c.Tenths);
+    }
+  }
+}
+
+// Only the record's count of newest slots is read, whatever the later slots hold.
+TEST(WhsIndex, SlotsBeyondTheCountAreNotRead) {
+  GolferRecord record = MakeGolfer("R", "R", "R", Rounds);
+  SetField(record.TotalScores, "abc");
+  int tenths = 0;
+  EXPECT_FALSE(WhsHandicapIndex(record, tenths));
+  SetTotalScores(record, 5);
+  for (int k = 6; k <= SlotCount; ++k) record.Slot[k] = {1, 60, 72.0f, 113.0f};  // -12.0 each
+  ASSERT_TRUE(WhsHandicapIndex(record, tenths));
+  EXPECT_EQ(tenths, 76);
+}
+
+}  // namespace
