@@ -2,9 +2,10 @@
 // each, a third of them marked, on the headless platform in a scratch folder,
 // against copying the same Scores.Ran with `cp` and then `sync` of the copy,
 // timed in the same folder in the same rounds. The purge's time covers the
-// whole purge: reading, the new file and DELETED.seq written and synced, the
-// swap, and the index rebuilt from the new file. Also the time to build the
-// index from the unsorted file, which is the bulk of start-up.
+// whole purge as the screen runs it: reading, the new file and DELETED.seq
+// written and synced, the swap and its folder syncs, and the index of the new
+// file set and reported. Also the time to build the index from the unsorted
+// file, which is the bulk of start-up.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
