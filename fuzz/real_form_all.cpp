@@ -9,37 +9,30 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "console/forms.h"
+#include "every_core.h"
 #include "real_form_reference.h"
 
 int main() {
-  unsigned threads = std::thread::hardware_concurrency();
-  if (threads == 0) threads = 4;
   std::mutex out;
   std::atomic<uint64_t> differ{0};
-  std::vector<std::thread> pool;
   const uint64_t all = uint64_t{1} << 32;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      for (uint64_t u = all * t / threads; u < all * (t + 1) / threads; ++u) {
-        uint32_t bits = static_cast<uint32_t>(u);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        std::string shown = RealDigits(f);
-        std::string expected = ReferenceRealDigits(f);
-        std::string delim;
-        AddDelimReal(delim, f);
-        if (shown == expected && delim == expected + "," && RealForm(f) == ReferenceRealForm(expected)) continue;
-        if (++differ > 20) continue;
-        std::lock_guard<std::mutex> lock(out);
-        std::printf("%08x %s, reference %s\n", bits, shown.c_str(), expected.c_str());
-      }
-    });
-  }
-  for (std::thread& th : pool) th.join();
+  OnEveryCore(all, [&](unsigned, uint64_t begin, uint64_t end) {
+    for (uint64_t u = begin; u < end; ++u) {
+      uint32_t bits = static_cast<uint32_t>(u);
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      std::string shown = RealDigits(f);
+      std::string expected = ReferenceRealDigits(f);
+      std::string delim;
+      AddDelimReal(delim, f);
+      if (shown == expected && delim == expected + "," && RealForm(f) == ReferenceRealForm(expected)) continue;
+      if (++differ > 20) continue;
+      std::lock_guard<std::mutex> lock(out);
+      std::printf("%08x %s, reference %s\n", bits, shown.c_str(), expected.c_str());
+    }
+  });
   std::printf("%llu floats, %llu whose real form differs from the reference\n",
               static_cast<unsigned long long>(all), static_cast<unsigned long long>(differ.load()));
   int wholeDiffer = 0;
