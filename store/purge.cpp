@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/forms.h"
@@ -220,9 +221,12 @@ void UndoSwap(SwapWork& work) {
 // puts it in the place of the old one; whatever happens, Scores.Ran is the
 // whole old or the whole new file. Before the swap a failure undoes
 // everything; after it, it is only reported.
-bool FinishSwap(SwapWork& work, const std::string& records, const std::string* lines) {
+bool FinishSwap(SwapWork& work, const std::vector<std::string_view>& records, const std::string* lines) {
   bool appends = lines != nullptr && !lines->empty();
-  int error = FileWriteAll(work.NewFd, records.data(), records.size());
+  int error = 0;
+  for (std::size_t i = 0; i < records.size() && error == 0; ++i) {
+    error = FileWriteAll(work.NewFd, records[i].data(), records[i].size());
+  }
   if (error == 0) error = FileSync(work.NewFd);
   bool ok = error == 0 || SwapFailed("write", work.Place.NewFile, error);
   ok = ok && (!appends || WriteIntent(work));
@@ -389,7 +393,7 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
         ++outcome.Deleted;
       }
     }
-    FinishSwap(work, kept, &lines);
+    FinishSwap(work, {kept}, &lines);
   } else {
     UndoSwap(work);
   }
@@ -398,7 +402,7 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
   return outcome;
 }
 
-bool ReplaceScoresFile(const std::string& records, std::string& failure) {
+bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string& failure) {
   failure = ClaimScoresFile();
   if (!failure.empty()) return false;
   SwapWork work;
