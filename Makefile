@@ -102,7 +102,7 @@ sanitize:
 # runs each for FUZZ_SECONDS; `make fuzz-short` is the quick run CI makes.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 240
-FUZZ_TARGETS = fuzz_entry fuzz_forms fuzz_scores fuzz_session
+FUZZ_TARGETS = fuzz_entry fuzz_forms fuzz_scores fuzz_session fuzz_whs
 
 fuzz-build:
 	$(SETUP) ci
@@ -121,6 +121,13 @@ roundtrip-all: fuzz-build
 .PHONY: realform-all
 realform-all: fuzz-build
 	$(FUZZ_BUILD)/real_form_all
+
+# The quick and the wide arithmetic of the WHS index held equal on
+# WHS_RECORDS generated records (a minute or so on every core).
+WHS_RECORDS ?= 8000000
+.PHONY: whs-compare
+whs-compare: fuzz-build
+	$(FUZZ_BUILD)/whs_compare_all $(WHS_RECORDS)
 
 fuzz-short: fuzz-build
 	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $(FUZZ_BUILD) $$t 30 || exit 1; done

@@ -13,7 +13,6 @@
 #include "cli/command.h"
 #include "cli/records.h"
 #include "handicap/handicap.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -83,8 +82,7 @@ void CheckTotalScores(CheckReport& report, int number, const GolferRecord& recor
 
 void CheckHandicap(CheckReport& report, int number, const GolferRecord& record) {
   GolferRecord copy = record;
-  LoadWorkArrays(copy);
-  FormHandicap(copy);
+  FormRecordHandicap(copy);
   const bool same = std::bit_cast<uint32_t>(copy.Handicap) == std::bit_cast<uint32_t>(record.Handicap);
   if (same) {
     // What the program computes from extreme but typable scores; still no

@@ -53,21 +53,21 @@ const auto CsvStops = [] {
   return stops;
 }();
 
-bool CsvLineEndAt(const std::string& t, std::size_t i) {
+bool CsvLineEndAt(std::string_view t, std::size_t i) {
   return t[i] == '\n' || (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n');
 }
 
 // Moves the reader past the line end at its position (CR LF or LF).
 void CsvPassLineEnd(CsvReader& reader) {
-  reader.Pos += (*reader.Text)[reader.Pos] == '\r' ? 2 : 1;
+  reader.Pos += reader.Text[reader.Pos] == '\r' ? 2 : 1;
   ++reader.Line;
 }
 
 // After a malformed field: on to the start of the next line.
 void CsvSkipLine(CsvReader& reader) {
-  const std::string& t = *reader.Text;
+  const std::string_view t = reader.Text;
   const std::size_t end = t.find('\n', reader.Pos);
-  if (end == std::string::npos || end >= reader.End) {
+  if (end == std::string_view::npos || end >= reader.End) {
     reader.Pos = reader.End;
     return;
   }
@@ -219,8 +219,8 @@ bool CsvToCp437(std::string_view utf8, std::string& bytes, std::string& reason) 
   return true;
 }
 
-void StartCsv(CsvReader& reader, const std::string& text) {
-  reader.Text = &text;
+void StartCsv(CsvReader& reader, std::string_view text) {
+  reader.Text = text;
   reader.End = text.size();
   reader.Unquoted.clear();
   reader.Pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -229,7 +229,7 @@ void StartCsv(CsvReader& reader, const std::string& text) {
 
 CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int& line,
                   std::string& problem, int& problemField) {
-  const std::string& t = *reader.Text;
+  const std::string_view t = reader.Text;
   const char* const text = t.data();
   const std::size_t n = reader.End;
   while (reader.Pos < n && CsvLineEndAt(t, reader.Pos)) CsvPassLineEnd(reader);
@@ -316,8 +316,8 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
         return bad("text after the closing quote");
       }
     } else {
-      // The text ends with a NUL (std::string keeps one past the end), which
-      // stops the scan without a test of the length at every byte.
+      // The text is followed by a NUL (see StartCsv), which stops the scan
+      // without a test of the length at every byte.
       const char* end = text + at;
       for (;;) {
         while (!CsvStops[static_cast<unsigned char>(*end)]) ++end;
@@ -348,7 +348,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
 }
 
 std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count) {
-  const char* const text = reader.Text->data();
+  const char* const text = reader.Text.data();
   const std::size_t start = reader.Pos, end = reader.End;
   std::vector<CsvPiece> pieces;
   CsvPiece piece = {start, end, reader.Line};

@@ -47,14 +47,16 @@ std::errc ReadCsvReal(const char* first, const char* last, float& value);
 // line may end with CR LF or LF alone; a quoted field may hold line breaks;
 // empty lines are skipped.
 struct CsvReader {
-  const std::string* Text;
+  std::string_view Text;
   std::size_t Pos;
   std::size_t End;  // reading stops here
   int Line;        // the line Pos is on, from 1
   std::deque<std::string> Unquoted;  // this row's fields that held doubled quotes
   std::vector<uint32_t> Commas;      // where the commas of a row are
 };
-void StartCsv(CsvReader& reader, const std::string& text);
+// The text must be followed by a NUL byte, as a std::string's or a
+// FileBytes' is; it must last as long as the reader is used.
+void StartCsv(CsvReader& reader, std::string_view text);
 
 enum class CsvRow { Row, End, Bad };
 // Reads the next row into fields, views of the text (or of the reader's

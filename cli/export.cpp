@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
@@ -18,6 +16,7 @@
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
 #include "cli/records.h"
+#include "cli/sidebyside.h"
 #include "handicap/whs.h"
 #include "store/filewrite.h"
 #include "store/record.h"
@@ -43,12 +42,57 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The export's text, in parts to be written one after the other.
-using ExportText = std::vector<std::string>;
+// The export's text: the header, then every golfer's line in key-name
+// order, formed in parts side by side (the WHS index of each golfer is the
+// costly part), each part from its own records. A part is written as soon as
+// it is done, while the later ones are still being formed.
+class ExportText {
+ public:
+  ExportText(const ScoresFileBytes& file, const std::vector<int>& order);
+  std::size_t Count() const { return Parts.size(); }
+  // Part i, once it is done.
+  const std::string& Part(std::size_t i) {
+    Forming.Wait(i);
+    return Parts[i];
+  }
 
-int WriteExportParts(int fd, const ExportText& text) {
+ private:
+  void Form(std::size_t part);
+
+  const ScoresFileBytes& File;
+  const std::vector<int>& Order;
+  std::vector<std::string> Parts;  // Parts[0] begins with the header
+  SideBySide Forming;              // last: ends before what it forms from
+};
+
+// Small enough that the writing starts soon and ends soon after the last
+// part is formed.
+constexpr std::size_t GolfersPerPart = 512;
+
+ExportText::ExportText(const ScoresFileBytes& file, const std::vector<int>& order)
+    : File(file), Order(order), Parts(SideBySide::Parts(order.size(), GolfersPerPart, 64)),
+      Forming(Parts.size(), [this](std::size_t part) { Form(part); }) {}
+
+void ExportText::Form(std::size_t part) {
+  const std::size_t first = Order.size() * part / Parts.size();
+  const std::size_t last = Order.size() * (part + 1) / Parts.size();
+  std::string& out = Parts[part];
+  if (part == 0) out = ExportHeader();
+  // About 420 bytes a golfer with twenty scores.
+  out.reserve(out.size() + (last - first) * 440);
+  GolferRecord record;
+  for (std::size_t i = first; i < last; ++i) {
+    DecodeRecord(File.Record(Order[i]), record);
+    AppendExportRow(out, record);
+  }
+}
+
+int WriteExportParts(int fd, ExportText& text) {
   int error = 0;
-  for (std::size_t i = 0; i < text.size() && error == 0; ++i) error = FileWriteAll(fd, text[i].data(), text[i].size());
+  for (std::size_t i = 0; i < text.Count() && error == 0; ++i) {
+    const std::string& part = text.Part(i);
+    error = FileWriteAll(fd, part.data(), part.size());
+  }
   return error;
 }
 
@@ -56,7 +100,7 @@ int WriteExportParts(int fd, const ExportText& text) {
 // renames it over the target, so a failed export leaves whatever was there
 // before. A file written over keeps its mode (keepMode). 0 or the errno;
 // doing names the step that failed.
-int ReplaceExportFile(const std::string& target, const ExportText& text, bool keepMode, mode_t mode,
+int ReplaceExportFile(const std::string& target, ExportText& text, bool keepMode, mode_t mode,
                       const char*& doing) {
   const std::string temp = target + ".part-" + std::to_string(getpid());
   int fd;
@@ -97,7 +141,7 @@ int ReplaceExportFile(const std::string& target, const ExportText& text, bool ke
 }
 
 // A device, a pipe or the like is written as it is: it cannot be replaced.
-int WriteExportStream(const std::string& path, const ExportText& text, const char*& doing) {
+int WriteExportStream(const std::string& path, ExportText& text, const char*& doing) {
   int fd;
   doing = "open";
   int error = FileOpen(path.c_str(), O_WRONLY, 0, fd);
@@ -108,7 +152,7 @@ int WriteExportStream(const std::string& path, const ExportText& text, const cha
   return error != 0 ? error : closed;
 }
 
-bool WriteExportFile(const std::string& path, const ExportText& text) {
+bool WriteExportFile(const std::string& path, ExportText& text) {
   const std::string target = ExportTarget(path);
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
@@ -128,42 +172,6 @@ bool WriteExportFile(const std::string& path, const ExportText& text) {
     return false;
   }
   return true;
-}
-
-// The lines of the golfers at positions first..last-1 of order (record
-// numbers), appended to out.
-void FormatExportPart(const ScoresFileContents& contents, const std::vector<int>& order, std::size_t first,
-                      std::size_t last, std::string& out) {
-  // About 420 bytes a golfer with twenty scores.
-  out.reserve(out.size() + (last - first) * 440);
-  for (std::size_t i = first; i < last; ++i) {
-    AppendExportRow(out, contents.Records[static_cast<std::size_t>(order[i] - 1)]);
-  }
-}
-
-// Every golfer's line, in order, after the header in text[0]. A large
-// club's lines are formed in parts side by side (the WHS index of each golfer
-// is the costly part); each part reads only its own records.
-void FormatExportLines(const ScoresFileContents& contents, const std::vector<int>& order, ExportText& text) {
-  constexpr std::size_t GolfersPerPart = 2048;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t parts = std::clamp<std::size_t>(order.size() / GolfersPerPart, 1, std::min<std::size_t>(cores, 16));
-  const auto bound = [&](std::size_t part) { return order.size() * part / parts; };
-  text.resize(parts);
-  std::vector<std::thread> workers(parts);
-  for (std::size_t part = 1; part < parts; ++part) {
-    try {
-      workers[part] = std::thread(FormatExportPart, std::cref(contents), std::cref(order), bound(part),
-                                  bound(part + 1), std::ref(text[part]));
-    } catch (const std::system_error&) {
-      // No thread to be had: this part is formed here below.
-    }
-  }
-  FormatExportPart(contents, order, 0, bound(1), text[0]);
-  for (std::size_t part = 1; part < parts; ++part) {
-    if (workers[part].joinable()) workers[part].join();
-    else FormatExportPart(contents, order, bound(part), bound(part + 1), text[part]);
-  }
 }
 
 }  // namespace
@@ -252,23 +260,21 @@ int RunExport(int argc, char** argv) {
   if (optind < argc) return UsageError(std::string("export takes no file name: '") + argv[optind] + "' (use -o FILE)");
   if (toFile && output.empty()) return UsageError("option -o needs a file name");
 
-  ScoresFileContents contents;
+  ScoresFileBytes file;
   std::string failure;
-  if (!ReadScoresFile(contents, failure)) {
+  if (!ReadScoresBytes(file, failure)) {
     CommandMessage(failure);
     return 1;
   }
-  const std::vector<int> order = KeyNameOrder(contents);
-  ExportText csv = {ExportHeader()};
-  FormatExportLines(contents, order, csv);
-
-  if (contents.StrayBytes > 0) {
-    CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(contents.StrayBytes) +
+  const std::vector<int> order = KeyNameOrder(file);
+  if (file.StrayBytes > 0) {
+    CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(file.StrayBytes) +
                    " bytes that are no whole record; they are not exported");
   }
+  ExportText csv(file, order);
   if (!toFile) {
-    for (const std::string& part : csv) {
-      if (!WriteStandardOutput(part)) return 1;
+    for (std::size_t i = 0; i < csv.Count(); ++i) {
+      if (!WriteStandardOutput(csv.Part(i))) return 1;
     }
     return 0;
   }

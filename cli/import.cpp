@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
 #include "cli/records.h"
+#include "cli/sidebyside.h"
 #include "console/forms.h"
 #include "handicap/handicap.h"
 #include "shell/state.h"
@@ -45,25 +44,26 @@ struct ImportProblem {
   std::string Text;
 };
 
+// The rows of one piece of the file, read apart from the others. A row whose
+// key name is sound is kept, so duplicates are found across the pieces; a
+// sound row is kept as the record to be written, its handicap formed.
+struct ImportPiece {
+  CsvPiece Bytes;
+  bool Malformed = false;            // a row that is not CSV: the cuts may be wrong
+  std::vector<ImportProblem> Problems;
+  std::string Records;               // 301 bytes a row kept
+  std::vector<int> Lines;            // the line each kept row starts on
+  std::vector<char> Sound;           // no problem in the row but its key's
+};
+
 struct ImportRun {
   std::string FileName;              // as the user gave it, for the messages
   std::vector<std::string> Header;   // the header's names, by CSV column
   int ColumnOf[ImportCodeCount] = {}; // the CSV column of each code, or -1
   std::vector<ImportProblem> Problems;
-  std::vector<GolferRecord> Golfers;
-  std::vector<int> Lines;            // the line each golfer's row starts on
-};
-
-// The rows of one piece of the file, read apart from the others. A row whose
-// key name is sound is kept, so duplicates are found across the pieces.
-struct ImportPiece {
-  CsvPiece Bytes;
-  bool Malformed;                    // a row that is not CSV: the cuts may be wrong
-  std::vector<ImportProblem> Problems;
-  std::vector<GolferRecord> Golfers;
-  std::vector<int> Lines;
-  std::vector<int> Counts;           // total_scores as given, or the last slot filled
-  std::vector<char> Sound;           // no problem in the row but its key's
+  std::vector<ImportPiece> Pieces;
+  std::vector<std::string_view> Keys;  // each golfer to be added: the key name, trimmed
+  std::vector<int> Lines;            // and the line its row starts on
 };
 
 // -1 when the name is none of the export's.
@@ -219,6 +219,15 @@ bool ImportKeyName(std::string_view field, std::string& key, std::string& reason
   return true;
 }
 
+// The handicap as the screens form it, with the count of scores in
+// TotalScores; the count is then kept as given, as adding scores keeps a
+// count past 20.
+void FormImportedHandicap(GolferRecord& record, int count) {
+  SetTotalScores(record, count);
+  FormRecordHandicap(record);
+  SetTotalScores(record, count);
+}
+
 // Checks one row; a row whose key name is sound goes into the piece.
 void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<std::string_view>& fields,
                    int line) {
@@ -297,19 +306,21 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
     }
   }
   if (!keySound) return;
-  SetTotalScores(record, count);
-  piece.Golfers.push_back(record);
+  const bool sound = problems.size() == before;
+  if (sound) FormImportedHandicap(record, count);
+  else SetTotalScores(record, count);
+  unsigned char stored[RecordSize];
+  EncodeRecord(record, stored);
+  piece.Records.append(reinterpret_cast<const char*>(stored), RecordSize);
   piece.Lines.push_back(line);
-  piece.Counts.push_back(count);
-  piece.Sound.push_back(problems.size() == before);
+  piece.Sound.push_back(sound);
 }
 
-void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece& piece) {
+void ReadImportPiece(const ImportRun& run, std::string_view text, ImportPiece& piece) {
   // About 420 bytes a golfer with twenty scores.
   const std::size_t expected = (piece.Bytes.To - piece.Bytes.From) / 400 + 1;
-  piece.Golfers.reserve(expected);
+  piece.Records.reserve(expected * RecordSize);
   piece.Lines.reserve(expected);
-  piece.Counts.reserve(expected);
   piece.Sound.reserve(expected);
   CsvReader reader;
   StartCsv(reader, text);
@@ -332,25 +343,13 @@ void ReadImportPiece(const ImportRun& run, const std::string& text, ImportPiece&
   }
 }
 
-// The rows after the header. A large file is read in pieces side by side;
-// the pieces are then taken in order for the key names found twice.
-// The handicap as the screens form it: from the work arrays, with the count
-// of scores in TotalScores; the count is then kept as given, as adding scores
-// keeps a count past 20.
-void FormImportedHandicap(GolferRecord& record, int count) {
-  LoadWorkArrays(record);
-  FormHandicap(record);
-  SetTotalScores(record, count);
-}
-
 // Takes a piece's rows into the run, in order: its problems, the key names
 // found twice (keysSeen holds views of the pieces' records), and each sound
-// golfer with its handicap.
+// golfer.
 void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_map<std::string_view, int>& keysSeen) {
   run.Problems.insert(run.Problems.end(), piece.Problems.begin(), piece.Problems.end());
-  for (std::size_t i = 0; i < piece.Golfers.size(); ++i) {
-    const GolferRecord& record = piece.Golfers[i];
-    std::string_view key(record.KeyName, sizeof record.KeyName);
+  for (std::size_t i = 0; i < piece.Lines.size(); ++i) {
+    std::string_view key(piece.Records.data() + i * RecordSize + OffKeyName, sizeof GolferRecord{}.KeyName);
     key = key.substr(0, key.find_last_not_of(' ') + 1);
     const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
     if (!added) {
@@ -359,59 +358,50 @@ void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_ma
       continue;
     }
     if (!piece.Sound[i]) continue;
-    run.Golfers.push_back(record);
-    FormImportedHandicap(run.Golfers.back(), piece.Counts[i]);
+    run.Keys.push_back(key);
     run.Lines.push_back(piece.Lines[i]);
   }
 }
 
 // The rows after the header. A large file is read in pieces side by side;
-// this thread takes each piece in order as it is done, forming the handicaps
-// one after another in the shared work arrays while the later pieces are
-// still being read.
+// this thread takes each piece in order as it is done, while the later
+// pieces are still being read.
 void ReadImportRows(ImportRun& run, const CsvReader& reader) {
-  constexpr std::size_t BytesPerPiece = std::size_t{1} << 19;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted =
-      std::clamp<std::size_t>((reader.End - reader.Pos) / BytesPerPiece, 1, std::min<std::size_t>(cores, 16));
-  const std::vector<CsvPiece> bytes = SplitCsvRows(reader, wanted);
-  std::vector<ImportPiece> pieces(bytes.size());
-  std::vector<std::thread> workers(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].Bytes = bytes[i];
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    try {
-      workers[i] = std::thread(ReadImportPiece, std::cref(run), std::cref(*reader.Text), std::ref(pieces[i]));
-    } catch (const std::system_error&) {
-      // No thread to be had: this piece is read here below.
-    }
-  }
+  constexpr std::size_t BytesPerPiece = std::size_t{1} << 18;
+  const std::vector<CsvPiece> bytes =
+      SplitCsvRows(reader, SideBySide::Parts(reader.End - reader.Pos, BytesPerPiece, 64));
+  run.Pieces.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) run.Pieces[i].Bytes = bytes[i];
   // About 420 bytes a golfer with twenty scores.
   const std::size_t expected = (reader.End - reader.Pos) / 400 + 1;
   std::unordered_map<std::string_view, int> keysSeen(expected);
-  run.Golfers.reserve(expected);
+  run.Keys.reserve(expected);
   run.Lines.reserve(expected);
   const std::size_t headerProblems = run.Problems.size();
   bool malformed = false;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (workers[i].joinable()) workers[i].join();
-    else ReadImportPiece(run, *reader.Text, pieces[i]);
-    malformed = malformed || pieces[i].Malformed;
-    if (!malformed) TakeImportPiece(run, pieces[i], keysSeen);
+  {
+    SideBySide reading(run.Pieces.size(),
+                       [&](std::size_t i) { ReadImportPiece(run, reader.Text, run.Pieces[i]); });
+    for (std::size_t i = 0; i < run.Pieces.size(); ++i) {
+      reading.Wait(i);
+      malformed = malformed || run.Pieces[i].Malformed;
+      if (!malformed) TakeImportPiece(run, run.Pieces[i], keysSeen);
+    }
   }
   // The cuts fall on row ends in a file that is CSV throughout (a line end
   // after an even number of quotes). Where a row is not, the reader goes on
   // at its next line end, which a cut need not match: read it in one go.
   if (malformed) {
     run.Problems.resize(headerProblems);
-    run.Golfers.clear();
+    run.Keys.clear();
     run.Lines.clear();
     keysSeen.clear();
-    if (pieces.size() > 1) {
-      pieces.assign(1, ImportPiece{});
-      pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
-      ReadImportPiece(run, *reader.Text, pieces[0]);
+    if (run.Pieces.size() > 1) {
+      run.Pieces.assign(1, ImportPiece{});
+      run.Pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
+      ReadImportPiece(run, reader.Text, run.Pieces[0]);
     }
-    TakeImportPiece(run, pieces[0], keysSeen);
+    TakeImportPiece(run, run.Pieces[0], keysSeen);
   }
 }
 
@@ -427,16 +417,16 @@ bool LoadStoredKeysToRead(std::string& failure) {
 }
 
 void CheckStoredKeys(ImportRun& run) {
-  for (std::size_t i = 0; i < run.Golfers.size(); ++i) {
-    const std::string key = FieldTrimmed(run.Golfers[i].KeyName);
+  for (std::size_t i = 0; i < run.Keys.size(); ++i) {
+    const std::string key(run.Keys[i]);
     if (KeyNameStored(key)) {
       AddProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn], key + " is already in " + ScoresFileName);
     }
   }
-  const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Golfers.size());
+  const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Keys.size());
   if (total > KeyIndexCapacity) {
     AddProblem(run, run.Problems, 1, -1,
-               std::to_string(run.Golfers.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
+               std::to_string(run.Keys.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
                    ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
                    " a record number can name");
   }
@@ -460,21 +450,26 @@ int ReportImportProblems(ImportRun& run) {
 }
 
 // Appends the golfers as records RecordCount + 1 ... by the purge's swap.
+// With no problem found every row was kept, sound and taken: the pieces'
+// records are the golfers, in order.
 int WriteImportedGolfers(const ImportRun& run) {
-  std::string records(static_cast<std::size_t>(RecordCount + static_cast<long>(run.Golfers.size())) * RecordSize,
-                      '\0');
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(records.data());
-  if (RecordCount > 0) ReadRecordBlock(1, RecordCount, bytes);
-  for (std::size_t i = 0; i < run.Golfers.size(); ++i) {
-    EncodeRecord(run.Golfers[i], bytes + (static_cast<std::size_t>(RecordCount) + i) * RecordSize);
+  std::size_t kept = 0;
+  for (const ImportPiece& piece : run.Pieces) kept += piece.Lines.size();
+  if (kept != run.Keys.size()) {
+    CommandMessage("nothing imported: " + std::to_string(kept) + " rows kept for " + GolferCount(run.Keys.size()));
+    return 1;
   }
+  std::string stored(static_cast<std::size_t>(RecordCount) * RecordSize, '\0');
+  if (RecordCount > 0) ReadRecordBlock(1, RecordCount, reinterpret_cast<unsigned char*>(stored.data()));
+  std::vector<std::string_view> records = {stored};
+  for (const ImportPiece& piece : run.Pieces) records.push_back(piece.Records);
   std::string failure;
   const bool replaced = ReplaceScoresFile(records, failure);
   if (!replaced) {
     CommandMessage("nothing imported: " + failure);
     return 1;
   }
-  std::printf("Added %s to %s.\n", GolferCount(run.Golfers.size()).c_str(), ScoresFileName);
+  std::printf("Added %s to %s.\n", GolferCount(run.Keys.size()).c_str(), ScoresFileName);
   if (!failure.empty()) {
     CommandMessage(failure);
     return 1;
@@ -502,14 +497,14 @@ int RunImport(int argc, char** argv) {
 
   ImportRun run;
   run.FileName = argv[optind];
-  std::string text;
+  FileBytes text;
   std::string failure;
   if (!ReadWholeFile(UserPath(run.FileName).c_str(), text, failure)) {
     CommandMessage(failure);
     return 1;
   }
   CsvReader reader;
-  StartCsv(reader, text);
+  StartCsv(reader, text.View());
   if (ReadImportHeader(run, reader)) ReadImportRows(run, reader);
 
   int status = 0;
@@ -536,9 +531,9 @@ int RunImport(int argc, char** argv) {
 
   if (!run.Problems.empty()) status = ReportImportProblems(run);
   else if (dryRun) {
-    std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Golfers.size()).c_str(),
+    std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Keys.size()).c_str(),
                 ScoresFileName);
-  } else if (run.Golfers.empty()) {
+  } else if (run.Keys.empty()) {
     std::printf("Added no golfers to %s.\n", ScoresFileName);
   } else {
     status = WriteImportedGolfers(run);

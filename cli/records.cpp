@@ -7,11 +7,49 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/sidebyside.h"
 #include "shell/state.h"
 #include "store/keyindex.h"
 
-bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure) {
-  bytes.clear();
+namespace {
+
+// Reads up to size bytes at offset at; fewer only at the end of the file or
+// on an error (then error is set).
+std::size_t ReadAt(int fd, char* to, std::size_t size, std::size_t at, int& error) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(fd, to + done, size - done, static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// The record numbers in key-name order, from the key names at firstKey,
+// stride bytes apart.
+std::vector<int> KeyNameOrder(const char* firstKey, std::size_t stride, std::size_t count) {
+  const int n = static_cast<int>(count);
+  RecordCount = static_cast<int16_t>(n);
+  for (int i = 1; i <= n; ++i) {
+    KeyIndex[i].RecordNumber = static_cast<int16_t>(i);
+    std::memcpy(KeyIndex[i].KeyName, firstKey + static_cast<std::size_t>(i - 1) * stride,
+                sizeof KeyIndex[i].KeyName);
+  }
+  SortKeyIndex();
+  std::vector<int> order(count);
+  for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = KeyIndex[i].RecordNumber;
+  return order;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure) {
+  bytes = FileBytes{};
   int fd;
   do {
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -29,56 +67,89 @@ bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure) {
     failure = std::string("Cannot read ") + path + ": " + problem;
     return false;
   }
-  // Read straight into place: the size known, then whatever more there is.
+  // The size known is read in slices side by side: most of the time goes
+  // in the first touch of the fresh buffer's pages, which threads share out.
+  // The buffer is not cleared first, for the same reason; room to spare past
+  // the size known costs nothing until it is read into.
+  const std::size_t known = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t room = known + (std::size_t{1} << 16) + 1;
+  bytes.Data.reset(new char[room]);
+  int error = 0;
   std::size_t have = 0;
-  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(2 * bytes.size());
-    ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failure = std::string("Cannot read ") + path + ": " + std::strerror(errno);
-      close(fd);
-      bytes.clear();
-      return false;
+  bool ended = false;
+  if (known > 0) {
+    constexpr std::size_t SliceBytes = std::size_t{1} << 20;
+    const std::size_t count = SideBySide::Parts(known, SliceBytes, SideBySide::Cores());
+    const auto from = [&](std::size_t i) { return known * i / count; };
+    std::vector<std::size_t> got(count, 0);
+    std::vector<int> errors(count, 0);
+    char* const to = bytes.Data.get();
+    SideBySide(count, [&](std::size_t i) {
+      got[i] = ReadAt(fd, to + from(i), from(i + 1) - from(i), from(i), errors[i]);
+    }).WaitAll();
+    // As one read from the start would have it: up to the first error, or
+    // to the end of a file that has grown shorter meanwhile.
+    for (std::size_t i = 0; i < count && error == 0 && !ended; ++i) {
+      error = errors[i];
+      have += got[i];
+      ended = got[i] < from(i + 1) - from(i);
     }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
   }
-  bytes.resize(have);
+  // Whatever more there is: a file grown meanwhile, or one that gives no size.
+  while (error == 0 && !ended) {
+    if (have + 1 == room) {
+      std::unique_ptr<char[]> larger(new char[2 * room]);
+      std::memcpy(larger.get(), bytes.Data.get(), have);
+      bytes.Data = std::move(larger);
+      room *= 2;
+    }
+    const std::size_t wanted = room - 1 - have;
+    const std::size_t got = ReadAt(fd, bytes.Data.get() + have, wanted, have, error);
+    have += got;
+    ended = got < wanted;
+  }
   close(fd);
+  if (error != 0) {
+    failure = std::string("Cannot read ") + path + ": " + std::strerror(error);
+    bytes = FileBytes{};
+    return false;
+  }
+  bytes.Data[have] = '\0';
+  bytes.Size = have;
+  return true;
+}
+
+bool ReadScoresBytes(ScoresFileBytes& file, std::string& failure) {
+  file = ScoresFileBytes{};
+  if (!ReadWholeFile(ScoresFileName, file.Bytes, failure)) return false;
+  const std::size_t count = file.Bytes.Size / RecordSize;
+  if (count > static_cast<std::size_t>(KeyIndexCapacity)) {
+    failure = std::string("Cannot read ") + ScoresFileName + ": it holds " + std::to_string(count) +
+              " records, more than the " + std::to_string(KeyIndexCapacity) + " a record number can name";
+    file = ScoresFileBytes{};
+    return false;
+  }
+  file.Count = count;
+  file.StrayBytes = static_cast<long>(file.Bytes.Size % RecordSize);
   return true;
 }
 
 bool ReadScoresFile(ScoresFileContents& contents, std::string& failure) {
   contents.Records.clear();
   contents.StrayBytes = 0;
-  std::string bytes;
-  if (!ReadWholeFile(ScoresFileName, bytes, failure)) return false;
-  std::size_t count = bytes.size() / RecordSize;
-  if (count > static_cast<std::size_t>(KeyIndexCapacity)) {
-    failure = std::string("Cannot read ") + ScoresFileName + ": it holds " + std::to_string(count) +
-              " records, more than the " + std::to_string(KeyIndexCapacity) + " a record number can name";
-    return false;
-  }
-  contents.StrayBytes = static_cast<long>(bytes.size() % RecordSize);
-  contents.Records.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    DecodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i * RecordSize, contents.Records[i]);
-  }
+  ScoresFileBytes file;
+  if (!ReadScoresBytes(file, failure)) return false;
+  contents.StrayBytes = file.StrayBytes;
+  contents.Records.resize(file.Count);
+  for (std::size_t i = 0; i < file.Count; ++i) DecodeRecord(file.Record(static_cast<int>(i) + 1), contents.Records[i]);
   return true;
 }
 
+std::vector<int> KeyNameOrder(const ScoresFileBytes& file) {
+  return KeyNameOrder(file.Bytes.Data.get() + OffKeyName, RecordSize, file.Count);
+}
+
 std::vector<int> KeyNameOrder(const ScoresFileContents& contents) {
-  int n = static_cast<int>(contents.Records.size());
-  RecordCount = static_cast<int16_t>(n);
-  for (int i = 1; i <= n; ++i) {
-    KeyIndex[i].RecordNumber = static_cast<int16_t>(i);
-    std::memcpy(KeyIndex[i].KeyName, contents.Records[static_cast<std::size_t>(i - 1)].KeyName,
-                sizeof KeyIndex[i].KeyName);
-  }
-  SortKeyIndex();
-  std::vector<int> order(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = KeyIndex[i].RecordNumber;
-  return order;
+  if (contents.Records.empty()) return KeyNameOrder(nullptr, 0, 0);
+  return KeyNameOrder(contents.Records[0].KeyName, sizeof(GolferRecord), contents.Records.size());
 }

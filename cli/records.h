@@ -1,25 +1,47 @@
 #pragma once
 // Reading "Scores.Ran" for the commands that only read: never opened for
 // writing, never created, no lock needed.
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/record.h"
+
+// A file's bytes, with a NUL after the last one (the CSV reader stops at it).
+struct FileBytes {
+  std::unique_ptr<char[]> Data;
+  std::size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
+// The whole records of "Scores.Ran" as stored.
+struct ScoresFileBytes {
+  FileBytes Bytes;
+  std::size_t Count = 0;  // whole records
+  long StrayBytes = 0;    // bytes after the last whole record
+  const unsigned char* Record(int n) const {  // record n, from 1
+    return reinterpret_cast<const unsigned char*>(Bytes.Data.get()) + static_cast<std::size_t>(n - 1) * RecordSize;
+  }
+};
 
 struct ScoresFileContents {
   std::vector<GolferRecord> Records;  // Records[n - 1] is record n
   long StrayBytes;                    // bytes after the last whole record
 };
 
-// Reads the whole of a regular file into bytes. false, with the reason in
-// failure ("Cannot open members.csv: No such file or directory").
-bool ReadWholeFile(const char* path, std::string& bytes, std::string& failure);
+// Reads the whole of a regular file. false, with the reason in failure
+// ("Cannot open members.csv: No such file or directory").
+bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure);
 
-// Reads every whole record. false, with the reason in failure, when the file
-// cannot be read (missing, unreadable, more records than a record number
-// can name).
+// Reads every whole record, as stored or decoded. false, with the reason in
+// failure, when the file cannot be read (missing, unreadable, more records
+// than a record number can name).
+bool ReadScoresBytes(ScoresFileBytes& file, std::string& failure);
 bool ReadScoresFile(ScoresFileContents& contents, std::string& failure);
 
 // The record numbers in key-name order: the order of the key-name index.
 // Fills KeyIndex and RecordCount as BuildKeyIndex would.
+std::vector<int> KeyNameOrder(const ScoresFileBytes& file);
 std::vector<int> KeyNameOrder(const ScoresFileContents& contents);

@@ -15,6 +15,7 @@ case $target in
   fuzz_forms) max_len=6 ;;
   fuzz_scores) max_len=$((64 * 301)) ;;
   fuzz_session) max_len=2048 ;;
+  fuzz_whs) max_len=4096 ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 

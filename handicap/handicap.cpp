@@ -42,7 +42,12 @@ int16_t LowestCount(int16_t count) {
   return LowestCountTable[count];
 }
 
-void FormHandicap(GolferRecord& record) {
+namespace {
+
+// The computation on the work arrays given: score, rating and slope are
+// read, adjusted and differential written, for k = 1 .. 20.
+void FormHandicapWith(const int16_t* score, const float* rating, const float* slope, float* adjusted,
+                      float* differential, GolferRecord& record) {
   float sum = 0.0f;
   float average = 0.0f;
   float handicap = 0.0f;
@@ -51,13 +56,13 @@ void FormHandicap(GolferRecord& record) {
   const int16_t m = n < SlotCount ? n : static_cast<int16_t>(SlotCount);
 
   for (int k = 1; k <= m; ++k) {
-    Adjusted[k] = Single(static_cast<long double>(WorkScore[k]) - WorkRating[k]);
-    if (WorkSlope[k] != 0.0f) {
-      Differential[k] = Single(static_cast<long double>(Adjusted[k]) * StandardSlope /
-                               static_cast<long double>(WorkSlope[k]));
+    adjusted[k] = Single(static_cast<long double>(score[k]) - rating[k]);
+    if (slope[k] != 0.0f) {
+      differential[k] = Single(static_cast<long double>(adjusted[k]) * StandardSlope /
+                               static_cast<long double>(slope[k]));
     } else {
       // A slope of 0 is not divided by: the differential stays unscaled.
-      Differential[k] = Adjusted[k];
+      differential[k] = adjusted[k];
     }
   }
 
@@ -68,15 +73,15 @@ void FormHandicap(GolferRecord& record) {
     int lastSwap = 0;
     // The larger of each pair is carried along in a register; the exchange
     // is a choice, not a branch (random scores mispredict it half the time).
-    float carried = Differential[1];
+    float carried = differential[1];
     for (int i = 1; i < bound; ++i) {
-      const float next = Differential[i + 1];
+      const float next = differential[i + 1];
       const bool exchange = carried > next;
-      Differential[i] = exchange ? next : carried;
+      differential[i] = exchange ? next : carried;
       carried = exchange ? carried : next;
       lastSwap = exchange ? i : lastSwap;
     }
-    Differential[bound] = carried;
+    differential[bound] = carried;
     if (lastSwap == 0) break;
     bound = lastSwap;
   }
@@ -84,7 +89,7 @@ void FormHandicap(GolferRecord& record) {
   const int16_t lowest = LowestCount(m);
   if (lowest > 0) {
     for (int i = 1; i <= lowest; ++i) {
-      sum = Single(static_cast<long double>(sum) + Differential[i]);
+      sum = Single(static_cast<long double>(sum) + differential[i]);
     }
     average = Single(static_cast<long double>(sum) / lowest);
     handicap = Single(static_cast<long double>(average) * HandicapFactor);
@@ -92,6 +97,23 @@ void FormHandicap(GolferRecord& record) {
 
   record.Handicap = handicap;
   SetTotalScores(record, m);
+}
+
+}  // namespace
+
+void FormHandicap(GolferRecord& record) {
+  FormHandicapWith(WorkScore, WorkRating, WorkSlope, Adjusted, Differential, record);
+}
+
+void FormRecordHandicap(GolferRecord& record) {
+  int16_t score[SlotCount + 1];
+  float rating[SlotCount + 1], slope[SlotCount + 1], adjusted[SlotCount + 1], differential[SlotCount + 1];
+  for (int k = 1; k <= SlotCount; ++k) {
+    score[k] = record.Slot[k].Score;
+    rating[k] = record.Slot[k].CourseRating;
+    slope[k] = record.Slot[k].SlopeRating;
+  }
+  FormHandicapWith(score, rating, slope, adjusted, differential, record);
 }
 
 void ComputeHandicap(GolferRecord& record) {

@@ -158,21 +158,11 @@ bool DifferentialTenths(const ScoreSlot& slot, WideInt& tenths) {
   return true;
 }
 
-}  // namespace
-
-bool WhsHandicapIndex(const GolferRecord& record, int& tenths) {
-  const int16_t count = TotalScoresValue(record);
-  const int m = std::min<int>(count, SlotCount);
-  WideInt differential[SlotCount];
-  int n = 0;
-  for (int k = 1; k <= m; ++k) {
-    if (DifferentialTenths(record.Slot[k], differential[n])) ++n;
-  }
+// How many of n differentials count (the lowest ones) and the adjustment
+// in tenths; false below three.
+bool CountedDifferentials(int n, int& lowest, int& adjustment) {
+  adjustment = 0;
   if (n < 3) return false;
-
-  // How many lowest differentials count, and the adjustment in tenths.
-  int lowest;
-  int adjustment = 0;
   if (n == 3) { lowest = 1; adjustment = -20; }
   else if (n == 4) { lowest = 1; adjustment = -10; }
   else if (n == 5) { lowest = 1; }
@@ -184,6 +174,89 @@ bool WhsHandicapIndex(const GolferRecord& record, int& tenths) {
   else if (n <= 18) { lowest = 6; }
   else if (n == 19) { lowest = 7; }
   else { lowest = 8; }
+  return true;
+}
+
+// The same differential in 128-bit arithmetic, for the singles of every real
+// course: exponents from QuickLow to QuickHigh (values up to 2^48), a zero
+// rating at any. With low >= -64 and every exponent minus low <= 88 the
+// terms stay below 2^15 * 2^64, 2^24 * 2^88 * 2260 and 2^112, the numerator
+// below 2^125: exact in a signed 128-bit integer. A differential of 2^56
+// tenths or more is left to the wide arithmetic too, so that the sum of
+// eight, doubled, stays within 64 bits. Quick::NoCourseData when the slot
+// holds none, Quick::Beyond when the wide arithmetic must decide.
+constexpr int QuickLow = -64;
+constexpr int QuickHigh = 24;
+constexpr int64_t QuickLimit = int64_t{1} << 56;
+enum class Quick { Done, NoCourseData, Beyond };
+
+Quick QuickDifferentialTenths(const ScoreSlot& slot, int64_t& tenths) {
+  uint32_t rm, sm;
+  int re, se;
+  if (!ExactParts(slot.CourseRating, rm, re) || !ExactParts(slot.SlopeRating, sm, se) || sm == 0) {
+    return Quick::NoCourseData;
+  }
+  if (rm == 0) re = 0;
+  if (re < QuickLow || re > QuickHigh || se < QuickLow || se > QuickHigh) return Quick::Beyond;
+  const int low = std::min({re, se, 0});
+  const __int128 score = static_cast<__int128>(slot.Score) * (__int128{1} << -low);
+  const __int128 rating = __int128{rm} << (re - low);
+  const __int128 slope = __int128{sm} << (se - low);
+  const __int128 numerator = (score - rating) * 2260 + slope;
+  const __int128 divisor = 2 * slope;
+  __int128 quotient = numerator / divisor;
+  // Division truncates towards 0; the floor is one lower below 0.
+  if (numerator % divisor != 0 && numerator < 0) --quotient;
+  if (quotient >= QuickLimit || quotient <= -QuickLimit) return Quick::Beyond;
+  tenths = static_cast<int64_t>(quotient);
+  return Quick::Done;
+}
+
+}  // namespace
+
+bool WhsHandicapIndexQuick(const GolferRecord& record, int& tenths, bool& covered) {
+  covered = true;
+  const int16_t count = TotalScoresValue(record);
+  const int m = std::min<int>(count, SlotCount);
+  int64_t differential[SlotCount];
+  int n = 0;
+  for (int k = 1; k <= m; ++k) {
+    const Quick done = QuickDifferentialTenths(record.Slot[k], differential[n]);
+    if (done == Quick::Beyond) {
+      covered = false;
+      return false;
+    }
+    if (done == Quick::Done) ++n;
+  }
+  int lowest, adjustment;
+  if (!CountedDifferentials(n, lowest, adjustment)) return false;
+  std::sort(differential, differential + n);
+  int64_t sum = 0;
+  for (int i = 0; i < lowest; ++i) sum += differential[i];
+  // As in the wide form below; |2 sum| < 2^60.
+  const int64_t numerator = 2 * sum + 2 * lowest * adjustment + lowest;
+  const int64_t divisor = 2 * lowest;
+  int64_t index = numerator / divisor;
+  if (numerator % divisor != 0 && numerator < 0) --index;
+  if (index > WhsIndexLimit) {
+    tenths = WhsIndexLimit;
+    return true;
+  }
+  if (index < INT_MIN) return false;
+  tenths = static_cast<int>(index);
+  return true;
+}
+
+bool WhsHandicapIndexWide(const GolferRecord& record, int& tenths) {
+  const int16_t count = TotalScoresValue(record);
+  const int m = std::min<int>(count, SlotCount);
+  WideInt differential[SlotCount];
+  int n = 0;
+  for (int k = 1; k <= m; ++k) {
+    if (DifferentialTenths(record.Slot[k], differential[n])) ++n;
+  }
+  int lowest, adjustment;
+  if (!CountedDifferentials(n, lowest, adjustment)) return false;
 
   std::sort(differential, differential + n, WideLess);
   WideInt sum = WideFrom(0);
@@ -199,4 +272,10 @@ bool WhsHandicapIndex(const GolferRecord& record, int& tenths) {
     return true;
   }
   return WideToInt(index, tenths);
+}
+
+bool WhsHandicapIndex(const GolferRecord& record, int& tenths) {
+  bool covered;
+  const bool found = WhsHandicapIndexQuick(record, tenths, covered);
+  return covered ? found : WhsHandicapIndexWide(record, tenths);
 }

@@ -15,3 +15,11 @@ constexpr int WhsIndexLimit = 540;
 // and the exceptional score reduction need a scoring history the record does
 // not hold and are not applied.
 bool WhsHandicapIndex(const GolferRecord& record, int& tenths);
+
+// The two ways WhsHandicapIndex takes, each exact: 64- and 128-bit
+// arithmetic for the ratings and slopes of real courses (covered false when
+// some slot's numbers lie beyond it, and then tenths and the result mean
+// nothing), and 384-bit arithmetic for any single. Apart for the tests that
+// hold them equal.
+bool WhsHandicapIndexQuick(const GolferRecord& record, int& tenths, bool& covered);
+bool WhsHandicapIndexWide(const GolferRecord& record, int& tenths);

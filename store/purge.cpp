@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/forms.h"
@@ -467,12 +468,12 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
   return outcome;
 }
 
-bool ReplaceScoresFile(const std::string& records, std::string& failure) {
+bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string& failure) {
   failure = ClaimScoresFile();
   if (!failure.empty()) return false;
   SwapWork work;
   if (PrepareSwap(work, false)) {
-    AddToNewFile(work, records.data(), records.size());
+    for (std::string_view part : records) AddToNewFile(work, part.data(), part.size());
     FinishSwap(work, nullptr);
   } else {
     UndoSwap(work);

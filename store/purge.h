@@ -3,6 +3,8 @@
 // with. Both draw nothing: the purge screen (PurgeMarkedRecords) shows what
 // they did.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/record.h"
 
@@ -29,10 +31,11 @@ struct PurgeOutcome {
 // has changed.
 PurgeOutcome PurgeScoresFile(GolferRecord& record);
 
-// Puts records (whole 301-byte records) in the place of "Scores.Ran" by the
-// purge's crash-safe swap: at every instant "Scores.Ran" is the whole old or
-// the whole new file, the lock moves with it, its place, mode and group are
-// kept. false, with the reason in failure, when nothing was changed; true
-// when the new file has the name (failure then says why the change may not
-// yet be durable, or is ""). The index is not rebuilt: LoadKeyIndex does it.
-bool ReplaceScoresFile(const std::string& records, std::string& failure);
+// Puts records (whole 301-byte records, in parts written one after the
+// other) in the place of "Scores.Ran" by the purge's crash-safe swap: at
+// every instant "Scores.Ran" is the whole old or the whole new file, the
+// lock moves with it, its place, mode and group are kept. false, with the
+// reason in failure, when nothing was changed; true when the new file has
+// the name (failure then says why the change may not yet be durable, or is
+// ""). The index is not rebuilt: LoadKeyIndex does it.
+bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string& failure);

@@ -90,16 +90,35 @@ Reference ReferenceHandicap(const GolferRecord& record, int count) {
 
 class HandicapTest : public ProgramTest {};
 
+// The commands' form of the computation, on the record's own slots, gives
+// the handicap and count text the screens' form gives (computed is the
+// record after ComputeHandicap) and leaves the shared work arrays alone.
+void ExpectRecordFormSame(GolferRecord record, const GolferRecord& computed) {
+  float shared[SlotCount + 1];
+  for (int k = 0; k <= SlotCount; ++k) {
+    Differential[k] = Adjusted[k] = shared[k] = static_cast<float>(k) + 0.25f;
+  }
+  FormRecordHandicap(record);
+  EXPECT_EQ(Bits(record.Handicap), Bits(computed.Handicap)) << "the record's own form";
+  EXPECT_EQ(FieldText(record.TotalScores), FieldText(computed.TotalScores)) << "the record's own form";
+  for (int k = 0; k <= SlotCount; ++k) {
+    ASSERT_EQ(Bits(Differential[k]), Bits(shared[k])) << "the shared work arrays, " << k;
+    ASSERT_EQ(Bits(Adjusted[k]), Bits(shared[k])) << "the shared work arrays, " << k;
+  }
+}
+
 TEST_F(HandicapTest, FixedCases) {
   for (const FixedCase& c : FixedCases) {
     SCOPED_TRACE(c.Name);
     GolferRecord record = MakeGolfer("CASE", "Case", "Test", c.Scores);
     if (c.TotalScores != nullptr) SetField(record.TotalScores, c.TotalScores);
     record.Handicap = 99.0f;  // must be overwritten, also with 0
+    const GolferRecord given = record;
     LoadWorkArrays(record);
     ComputeHandicap(record);
     EXPECT_EQ(Bits(record.Handicap), c.HandicapBits) << record.Handicap;
     EXPECT_EQ(FieldText(record.TotalScores), c.StoredTotal);
+    ExpectRecordFormSame(given, record);
   }
 }
 
@@ -146,6 +165,7 @@ TEST_F(HandicapTest, MatchesTheReferenceBitForBit) {
     }
     GolferRecord record = MakeGolfer("R", "R", "R", scores);
     SetTotalScores(record, count);
+    const GolferRecord given = record;
     LoadWorkArrays(record);
     const Reference want = ReferenceHandicap(record, count);
     ComputeHandicap(record);
@@ -156,6 +176,7 @@ TEST_F(HandicapTest, MatchesTheReferenceBitForBit) {
     for (std::size_t i = 0; i < want.Sorted.size(); ++i) {
       ASSERT_EQ(Bits(Differential[i + 1]), Bits(want.Sorted[i])) << "differential " << i + 1;
     }
+    ExpectRecordFormSame(given, record);
   }
 }
 

@@ -1,10 +1,13 @@
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "handicap/whs.h"
+#include "fuzz/whs_cases.h"
 
 namespace {
 
@@ -13,6 +16,29 @@ namespace {
 // its nearest single, the differential floor(10 x 113 / slope x (score -
 // rating) + 1/2), the sorted lowest ones averaged as a fraction, adjusted,
 // floor(x + 1/2), at most 540. None of them came from running this code.
+
+// The index, and each of its two ways where it takes them, is the one
+// expected.
+void ExpectIndex(const GolferRecord& record, bool hasIndex, int expected) {
+  int tenths = 12345;
+  ASSERT_EQ(WhsHandicapIndex(record, tenths), hasIndex);
+  if (hasIndex) {
+    EXPECT_EQ(tenths, expected);
+  }
+  tenths = 12345;
+  ASSERT_EQ(WhsHandicapIndexWide(record, tenths), hasIndex) << "the wide way";
+  if (hasIndex) {
+    EXPECT_EQ(tenths, expected) << "the wide way";
+  }
+  bool covered = false;
+  tenths = 12345;
+  const bool quick = WhsHandicapIndexQuick(record, tenths, covered);
+  if (!covered) return;
+  ASSERT_EQ(quick, hasIndex) << "the quick way";
+  if (hasIndex) {
+    EXPECT_EQ(tenths, expected) << "the quick way";
+  }
+}
 
 // Twenty rounds, newest first, at several courses; 71.3, 70.15, 73.1 and
 // 69.8 are not exact singles, and 70.15 at slope 113 lands a hair under a
@@ -56,11 +82,7 @@ TEST(WhsIndex, ByNumberOfScores) {
     SCOPED_TRACE("count " + std::to_string(c.Count));
     GolferRecord record = MakeGolfer("R", "R", "R", Rounds);
     SetTotalScores(record, c.Count);
-    int tenths = 12345;
-    ASSERT_EQ(WhsHandicapIndex(record, tenths), c.HasIndex);
-    if (c.HasIndex) {
-      EXPECT_EQ(tenths, c.Tenths);
-    }
+    ExpectIndex(record, c.HasIndex, c.Tenths);
   }
 }
 
@@ -116,17 +138,26 @@ const SlotCase SlotCases[] = {
      std::vector<FixtureScore>(3, {1, 72, 3e38f, 113.0f}), false, 0},
     {"the largest rating and smallest slope",
      {{1, 72, std::numeric_limits<float>::max(), 1e-45f}, High, High}, false, 0},
+    // About the ends of the quick arithmetic's range (exponents, as m x
+    // 2^e with m of 24 bits, from -64 to 24): 2^47 has 24, 2^48 25, 2^-41
+    // -64 and 2^-42 -65. 1130 x (72 - 2^47) / 2^44 = 81360 / 2^44 - 9040.
+    {"a rating of 2^47 at a slope of 2^44", std::vector<FixtureScore>(3, {1, 72, 0x1p47f, 0x1p44f}), true,
+     -9060},
+    {"a rating of 2^48 at a slope of 2^45", std::vector<FixtureScore>(3, {1, 72, 0x1p48f, 0x1p45f}), true,
+     -9060},
+    {"a slope of 2^-41", std::vector<FixtureScore>(3, {1, 72, 72.0f, 0x1p-41f}), true, -20},
+    {"a slope of 2^-42", std::vector<FixtureScore>(3, {1, 72, 72.0f, 0x1p-42f}), true, -20},
+    // 1130 x (20 - 2^-41) / 113 = 200 - 10 x 2^-41, a hair under 20.0.
+    {"a rating of 2^-41", std::vector<FixtureScore>(3, {1, 20, 0x1p-41f, 113.0f}), true, 180},
+    {"a rating of 2^-42", std::vector<FixtureScore>(3, {1, 20, 0x1p-42f, 113.0f}), true, 180},
+    // 1130 x (72 - 2^-41) / 2^-41 is some 1.8e17 tenths, beyond 2^56.
+    {"a differential of 1.8e17 tenths", {{1, 72, 0x1p-41f, 0x1p-41f}, High, High}, true, 155},
 };
 
 TEST(WhsIndex, SlotsTiesAndLimits) {
   for (const SlotCase& c : SlotCases) {
     SCOPED_TRACE(c.Name);
-    GolferRecord record = MakeGolfer("S", "S", "S", c.Scores);
-    int tenths = 12345;
-    ASSERT_EQ(WhsHandicapIndex(record, tenths), c.HasIndex);
-    if (c.HasIndex) {
-      EXPECT_EQ(tenths, c.Tenths);
-    }
+    ExpectIndex(MakeGolfer("S", "S", "S", c.Scores), c.HasIndex, c.Tenths);
   }
 }
 
@@ -140,6 +171,31 @@ TEST(WhsIndex, SlotsBeyondTheCountAreNotRead) {
   for (int k = 6; k <= SlotCount; ++k) record.Slot[k] = {1, 60, 72.0f, 113.0f};  // -12.0 each
   ASSERT_TRUE(WhsHandicapIndex(record, tenths));
   EXPECT_EQ(tenths, 76);
+}
+
+// The quick way, wherever it covers a record, gives what the wide way gives,
+// on records of every kind whs_cases.h makes (make whs-compare runs millions).
+TEST(WhsIndex, QuickWayIsTheWideWay) {
+  std::mt19937_64 random(12);
+  int covered = 0;
+  for (int r = 0; r < 20000; ++r) {
+    uint8_t bytes[512];
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    WhsCaseBytes in = {bytes, sizeof bytes, 0};
+    const GolferRecord record = WhsCaseRecord(in);
+    int wide = 0, quick = 0;
+    bool isCovered = false;
+    const bool wideFound = WhsHandicapIndexWide(record, wide);
+    const bool quickFound = WhsHandicapIndexQuick(record, quick, isCovered);
+    if (!isCovered) continue;
+    ++covered;
+    ASSERT_EQ(quickFound, wideFound) << "record " << r;
+    if (wideFound) {
+      ASSERT_EQ(quick, wide) << "record " << r;
+    }
+  }
+  // Most records are of real courses: the quick way must take them.
+  EXPECT_GT(covered, 10000);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(LockTest, TheLockMovesWithTheFileThatReplacesIt) {
   struct stat old;
   ASSERT_EQ(stat("Scores.Ran", &old), 0);
   std::string failure;
-  ASSERT_TRUE(ReplaceScoresFile(ReadFile("Scores.Ran") + ReadFile("Scores.Ran"), failure)) << failure;
+  const std::string records = ReadFile("Scores.Ran");
+  ASSERT_TRUE(ReplaceScoresFile({records, records}, failure)) << failure;
   EXPECT_EQ(failure, "");
   struct stat now;
   ASSERT_EQ(stat("Scores.Ran", &now), 0);

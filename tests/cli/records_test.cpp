@@ -1,0 +1,72 @@
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/records.h"
+#include "cli/sidebyside.h"
+#include "harness.h"
+
+namespace {
+
+class RecordsTest : public ProgramTest {};
+
+// Sizes about the slices a large file is read in (1 MiB at least each):
+// none, one byte, exactly one slice, and several that do not split evenly.
+TEST_F(RecordsTest, AWholeFileIsReadByteForByteWithANulAfterIt) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20, (std::size_t{5} << 20) + 3}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919 + i / 4096) % 251 + 1);
+    WriteFile("file.bin", bytes);
+    FileBytes read;
+    std::string failure;
+    ASSERT_TRUE(ReadWholeFile("file.bin", read, failure)) << failure;
+    ASSERT_EQ(read.Size, size);
+    EXPECT_TRUE(read.View() == bytes);
+    EXPECT_EQ(read.Data[size], '\0');
+  }
+}
+
+// A file that tells no size (as those of /proc) is read to its end.
+TEST_F(RecordsTest, AFileThatGivesNoSizeIsReadToItsEnd) {
+  FileBytes read;
+  std::string failure;
+  ASSERT_TRUE(ReadWholeFile("/proc/self/status", read, failure)) << failure;
+  EXPECT_EQ(read.View().substr(0, 5), "Name:");
+  EXPECT_EQ(read.View().back(), '\n');
+}
+
+TEST_F(RecordsTest, MissingAndNotRegularFilesAreFailures) {
+  FileBytes read;
+  std::string failure;
+  EXPECT_FALSE(ReadWholeFile("absent.csv", read, failure));
+  EXPECT_EQ(failure, "Cannot open absent.csv: No such file or directory");
+  EXPECT_FALSE(ReadWholeFile(".", read, failure));
+  EXPECT_EQ(failure, "Cannot read .: not a regular file");
+}
+
+// Every job runs exactly once, whether threads share them or the waiting
+// thread runs them all, and a job's result is there once Wait returns.
+TEST(SideBySide, EveryJobRunsOnceAndIsDoneWhenWaitedFor) {
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{100}}) {
+      SCOPED_TRACE(std::to_string(count) + " jobs on " + std::to_string(threads) + " threads");
+      std::vector<std::atomic<int>> runs(count);
+      std::vector<std::size_t> result(count, 0);
+      SideBySide jobs(count, [&](std::size_t i) {
+        runs[i].fetch_add(1);
+        result[i] = i * i + 1;
+      }, threads);
+      // Waited for out of order: each is done when Wait returns.
+      for (std::size_t i = count; i-- > 0;) {
+        jobs.Wait(i);
+        ASSERT_EQ(result[i], i * i + 1);
+      }
+      jobs.WaitAll();
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i;
+    }
+  }
+}
+
+}  // namespace
