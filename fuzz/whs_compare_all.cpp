@@ -9,47 +9,40 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
-#include <thread>
-#include <vector>
 
+#include "every_core.h"
 #include "handicap/whs.h"
 #include "whs_cases.h"
 
 int main(int argc, char** argv) {
   const uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 8000000;
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  unsigned threads = std::thread::hardware_concurrency();
-  if (threads == 0) threads = 4;
   std::mutex out;
   std::atomic<uint64_t> covered{0}, found{0}, differ{0};
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      std::mt19937_64 random(seed * 1000003 + t);
-      uint8_t bytes[512];
-      uint64_t myCovered = 0, myFound = 0;
-      for (uint64_t r = records * t / threads; r < records * (t + 1) / threads; ++r) {
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-        WhsCaseBytes in = {bytes, sizeof bytes, 0};
-        const GolferRecord record = WhsCaseRecord(in);
-        int wide = 0, quick = 0;
-        bool isCovered = false;
-        const bool wideFound = WhsHandicapIndexWide(record, wide);
-        const bool quickFound = WhsHandicapIndexQuick(record, quick, isCovered);
-        myFound += wideFound;
-        if (!isCovered) continue;
-        ++myCovered;
-        if (quickFound == wideFound && (!wideFound || quick == wide)) continue;
-        if (++differ > 20) continue;
-        std::lock_guard<std::mutex> lock(out);
-        std::printf("record %llu: quick %d %d, wide %d %d\n", static_cast<unsigned long long>(r), quickFound,
-                    quick, wideFound, wide);
-      }
-      covered += myCovered;
-      found += myFound;
-    });
-  }
-  for (std::thread& th : pool) th.join();
+  OnEveryCore(records, [&](unsigned t, uint64_t begin, uint64_t end) {
+    std::mt19937_64 random(seed * 1000003 + t);
+    uint8_t bytes[512];
+    uint64_t myCovered = 0, myFound = 0;
+    for (uint64_t r = begin; r < end; ++r) {
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+      WhsCaseBytes in = {bytes, sizeof bytes, 0};
+      const GolferRecord record = WhsCaseRecord(in);
+      int wide = 0, quick = 0;
+      bool isCovered = false;
+      const bool wideFound = WhsHandicapIndexWide(record, wide);
+      const bool quickFound = WhsHandicapIndexQuick(record, quick, isCovered);
+      myFound += wideFound;
+      if (!isCovered) continue;
+      ++myCovered;
+      if (quickFound == wideFound && (!wideFound || quick == wide)) continue;
+      if (++differ > 20) continue;
+      std::lock_guard<std::mutex> lock(out);
+      std::printf("record %llu: quick %d %d, wide %d %d\n", static_cast<unsigned long long>(r), quickFound,
+                  quick, wideFound, wide);
+    }
+    covered += myCovered;
+    found += myFound;
+  });
   std::printf("%llu records (seed %llu): %llu covered by the quick way, %llu with an index, %llu differ\n",
               static_cast<unsigned long long>(records), static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(covered.load()), static_cast<unsigned long long>(found.load()),
