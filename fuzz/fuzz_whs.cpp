@@ -12,17 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WhsCaseBytes in = {data, size, 0};
   do {
     const GolferRecord record = WhsCaseRecord(in);
-    int wide = 0, quick = 0, index = 0;
-    bool covered = false;
-    const bool wideFound = WhsHandicapIndexWide(record, wide);
-    const bool quickFound = WhsHandicapIndexQuick(record, quick, covered);
+    const WhsWays ways = CompareWhsWays(record);
+    int index = 0;
     const bool found = WhsHandicapIndex(record, index);
-    FUZZ_CHECK(found == wideFound && (!found || index == wide), "the index is not the wide one");
-    if (covered) {
-      FUZZ_CHECK(quickFound == wideFound, "the quick way finds an index the wide one does not, or the reverse");
-      FUZZ_CHECK(!quickFound || quick == wide,
-                 "quick " + std::to_string(quick) + " tenths, wide " + std::to_string(wide));
-    }
+    FUZZ_CHECK(found == ways.WideFound && (!found || index == ways.Wide), "the index is not the wide one");
+    FUZZ_CHECK(ways.Agree(), "quick " + std::string(ways.QuickFound ? "" : "no index ") + std::to_string(ways.Quick) +
+                                 " tenths, wide " + std::string(ways.WideFound ? "" : "no index ") +
+                                 std::to_string(ways.Wide));
   } while (in.Pos < in.Size);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "handicap/whs.h"
 #include "store/record.h"
 
 struct WhsCaseBytes {
@@ -126,4 +127,23 @@ inline GolferRecord WhsCaseRecord(WhsCaseBytes& in) {
     }
   }
   return record;
+}
+
+// Both ways of the WHS index on one record. They agree when the quick way
+// does not cover the record (it hands it to the wide one), or finds an index
+// exactly when the wide way does, and the same tenths.
+struct WhsWays {
+  bool Covered;
+  bool WideFound;
+  int Wide;
+  bool QuickFound;
+  int Quick;
+  bool Agree() const { return !Covered || (QuickFound == WideFound && (!WideFound || Quick == Wide)); }
+};
+
+inline WhsWays CompareWhsWays(const GolferRecord& record) {
+  WhsWays ways{false, false, 0, false, 0};
+  ways.WideFound = WhsHandicapIndexWide(record, ways.Wide);
+  ways.QuickFound = WhsHandicapIndexQuick(record, ways.Quick, ways.Covered);
+  return ways;
 }

@@ -26,19 +26,15 @@ int main(int argc, char** argv) {
     for (uint64_t r = begin; r < end; ++r) {
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
       WhsCaseBytes in = {bytes, sizeof bytes, 0};
-      const GolferRecord record = WhsCaseRecord(in);
-      int wide = 0, quick = 0;
-      bool isCovered = false;
-      const bool wideFound = WhsHandicapIndexWide(record, wide);
-      const bool quickFound = WhsHandicapIndexQuick(record, quick, isCovered);
-      myFound += wideFound;
-      if (!isCovered) continue;
+      const WhsWays ways = CompareWhsWays(WhsCaseRecord(in));
+      myFound += ways.WideFound;
+      if (!ways.Covered) continue;
       ++myCovered;
-      if (quickFound == wideFound && (!wideFound || quick == wide)) continue;
+      if (ways.Agree()) continue;
       if (++differ > 20) continue;
       std::lock_guard<std::mutex> lock(out);
-      std::printf("record %llu: quick %d %d, wide %d %d\n", static_cast<unsigned long long>(r), quickFound,
-                  quick, wideFound, wide);
+      std::printf("record %llu: quick %d %d, wide %d %d\n", static_cast<unsigned long long>(r), ways.QuickFound,
+                  ways.Quick, ways.WideFound, ways.Wide);
     }
     covered += myCovered;
     found += myFound;

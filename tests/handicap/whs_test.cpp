@@ -182,17 +182,11 @@ TEST(WhsIndex, QuickWayIsTheWideWay) {
     uint8_t bytes[512];
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
     WhsCaseBytes in = {bytes, sizeof bytes, 0};
-    const GolferRecord record = WhsCaseRecord(in);
-    int wide = 0, quick = 0;
-    bool isCovered = false;
-    const bool wideFound = WhsHandicapIndexWide(record, wide);
-    const bool quickFound = WhsHandicapIndexQuick(record, quick, isCovered);
-    if (!isCovered) continue;
+    const WhsWays ways = CompareWhsWays(WhsCaseRecord(in));
+    if (!ways.Covered) continue;
     ++covered;
-    ASSERT_EQ(quickFound, wideFound) << "record " << r;
-    if (wideFound) {
-      ASSERT_EQ(quick, wide) << "record " << r;
-    }
+    ASSERT_TRUE(ways.Agree()) << "record " << r << ": quick " << ways.QuickFound << " " << ways.Quick << ", wide "
+                              << ways.WideFound << " " << ways.Wide;
   }
   // Most records are of real courses: the quick way must take them.
   EXPECT_GT(covered, 10000);
