@@ -33,7 +33,7 @@ const char* const UsageText =
     "  -V, --version       the version\n"
     "\n"
     "Exit status: 0 done, 1 a problem was found or the command failed, 2 a usage\n"
-    "error or a records file that cannot be read.\n";
+    "error, or for check a records file that cannot be read.\n";
 
 // Where the program was started, when -C has moved it; "" otherwise.
 std::string StartDirectory;
