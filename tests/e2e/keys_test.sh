@@ -43,6 +43,13 @@ slow_bytes() {
   done
 }
 
+# Esc where it leaves the program (the main menu, the too-small notice): status 0.
+quit_with_esc() {
+  e2e_keys Escape
+  e2e_wait_exit
+  e2e_expect_status 0
+}
+
 # The menu stays as it is for a while: no screen opened, no message.
 expect_menu_stays() {
   sleep 0.5
@@ -64,9 +71,7 @@ for how in apart together; do
   fi
   e2e_wait_for "$MENU_TITLE"
   expect_menu_stays
-  e2e_keys Escape
-  e2e_wait_exit
-  e2e_expect_status 0
+  quit_with_esc
 done
 
 e2e_case "Esc then Enter at the printed record's question stays in the record view"
@@ -87,9 +92,7 @@ e2e_keys PageDown
 e2e_wait_for "Record Number: 2 of 2"
 e2e_keys Escape
 e2e_wait_for "$MENU_TITLE"
-e2e_keys Escape
-e2e_wait_exit
-e2e_expect_status 0
+quit_with_esc
 
 for key in C-PageDown M-a S-Left C-Home F12; do
   e2e_case "$key in the record view returns to the main menu and opens nothing"
@@ -100,9 +103,7 @@ for key in C-PageDown M-a S-Left C-Home F12; do
   e2e_wait_for "$MENU_TITLE"
   # Alt-a read as Esc and a would have opened the browse screen.
   expect_menu_stays
-  e2e_keys Escape
-  e2e_wait_exit
-  e2e_expect_status 0
+  quit_with_esc
 done
 
 e2e_case "a PgDn whose bytes come 60 ms apart is PgDn"
@@ -113,9 +114,7 @@ slow_bytes 0.06 1b 5b 36 7e
 e2e_wait_for "Record Number: 2 of 2"
 e2e_keys Escape
 e2e_wait_for "$MENU_TITLE"
-e2e_keys Escape
-e2e_wait_exit
-e2e_expect_status 0
+quit_with_esc
 
 e2e_case "with ESCDELAY=10 the same bytes are Esc: the program ends at the menu"
 to_menu ESCDELAY=10
@@ -159,9 +158,7 @@ for term in vt100 linux screen; do
   e2e_keys C-PageDown
   e2e_wait_for "$MENU_TITLE"
   expect_menu_stays
-  e2e_keys Escape
-  e2e_wait_exit
-  e2e_expect_status 0
+  quit_with_esc
 done
 
 e2e_case "80x24: the notice names both sizes; Esc quits, terminal restored"
@@ -172,9 +169,7 @@ e2e_wait_for "This one has 80 columns and 24 rows."
 e2e_wait_for "press Esc to quit"
 e2e_resize 70 24
 e2e_wait_for "This one has 70 columns and 24 rows."
-e2e_keys Escape
-e2e_wait_exit
-e2e_expect_status 0
+quit_with_esc
 e2e_expect_restored
 e2e_expect_shell_usable
 
@@ -187,9 +182,7 @@ sleep 0.3
 e2e_resize 80 25
 e2e_wait_for "$MENU_TITLE"
 e2e_expect_cells 20 1 "╚═══"
-e2e_keys Escape
-e2e_wait_exit
-e2e_expect_status 0
+quit_with_esc
 
 e2e_case "80x24: Ctrl-C ends the program, terminal restored"
 e2e_start
