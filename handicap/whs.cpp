@@ -214,6 +214,28 @@ Quick QuickDifferentialTenths(const ScoreSlot& slot, int64_t& tenths) {
 
 }  // namespace
 
+bool WhsIndexOfDifferentials(const int64_t* tenths, int n, int& index) {
+  int lowest, adjustment;
+  if (n > SlotCount || !CountedDifferentials(n, lowest, adjustment)) return false;
+  int64_t sorted[SlotCount];
+  std::copy(tenths, tenths + n, sorted);
+  std::sort(sorted, sorted + n);
+  int64_t sum = 0;
+  for (int i = 0; i < lowest; ++i) sum += sorted[i];
+  // floor(sum / lowest + adjustment + 1/2); |2 sum| < 2^60.
+  const int64_t numerator = 2 * sum + 2 * lowest * adjustment + lowest;
+  const int64_t divisor = 2 * lowest;
+  int64_t result = numerator / divisor;
+  if (numerator % divisor != 0 && numerator < 0) --result;
+  if (result > WhsIndexLimit) {
+    index = WhsIndexLimit;
+    return true;
+  }
+  if (result < INT_MIN) return false;
+  index = static_cast<int>(result);
+  return true;
+}
+
 bool WhsHandicapIndexQuick(const GolferRecord& record, int& tenths, bool& covered) {
   covered = true;
   const int16_t count = TotalScoresValue(record);
@@ -228,23 +250,7 @@ bool WhsHandicapIndexQuick(const GolferRecord& record, int& tenths, bool& covere
     }
     if (done == Quick::Done) ++n;
   }
-  int lowest, adjustment;
-  if (!CountedDifferentials(n, lowest, adjustment)) return false;
-  std::sort(differential, differential + n);
-  int64_t sum = 0;
-  for (int i = 0; i < lowest; ++i) sum += differential[i];
-  // As in the wide form below; |2 sum| < 2^60.
-  const int64_t numerator = 2 * sum + 2 * lowest * adjustment + lowest;
-  const int64_t divisor = 2 * lowest;
-  int64_t index = numerator / divisor;
-  if (numerator % divisor != 0 && numerator < 0) --index;
-  if (index > WhsIndexLimit) {
-    tenths = WhsIndexLimit;
-    return true;
-  }
-  if (index < INT_MIN) return false;
-  tenths = static_cast<int>(index);
-  return true;
+  return WhsIndexOfDifferentials(differential, n, tenths);
 }
 
 bool WhsHandicapIndexWide(const GolferRecord& record, int& tenths) {

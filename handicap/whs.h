@@ -1,5 +1,7 @@
 #pragma once
 // The World Handicap System Handicap Index of a golfer's stored scores.
+#include <cstdint>
+
 #include "store/record.h"
 
 // The highest index: 54.0, in tenths.
@@ -15,6 +17,13 @@ constexpr int WhsIndexLimit = 540;
 // and the exceptional score reduction need a scoring history the record does
 // not hold and are not applied.
 bool WhsHandicapIndex(const GolferRecord& record, int& tenths);
+
+// Rule 5.2 of the World Handicap System: the index in tenths of n
+// differentials in tenths (the newest, at most 20, in any order): the average
+// of the lowest ones the table counts, with its adjustment, rounded to the
+// nearest tenth with a half going up, at most WhsIndexLimit. false below
+// three differentials, or when the index lies beyond the range of int.
+bool WhsIndexOfDifferentials(const int64_t* tenths, int n, int& index);
 
 // The two ways WhsHandicapIndex takes, each exact: 64- and 128-bit
 // arithmetic for the ratings and slopes of real courses (covered false when
