@@ -48,7 +48,8 @@ std::string FolderOf(const std::string& path) {
 // it is done, while the later ones are still being formed.
 class ExportText {
  public:
-  ExportText(const ScoresFileBytes& file, const std::vector<int>& order);
+  ExportText(const ScoresFileBytes& file, const std::vector<int>& order,
+             const std::unordered_map<std::string, HistoryIndex>& indexes);
   std::size_t Count() const { return Parts.size(); }
   // Part i, once it is done.
   const std::string& Part(std::size_t i) {
@@ -61,6 +62,7 @@ class ExportText {
 
   const ScoresFileBytes& File;
   const std::vector<int>& Order;
+  const std::unordered_map<std::string, HistoryIndex>& Indexes;
   std::vector<std::string> Parts;  // Parts[0] begins with the header
   SideBySide Forming;              // last: ends before what it forms from
 };
@@ -69,8 +71,9 @@ class ExportText {
 // part is formed.
 constexpr std::size_t GolfersPerPart = 512;
 
-ExportText::ExportText(const ScoresFileBytes& file, const std::vector<int>& order)
-    : File(file), Order(order), Parts(SideBySide::Parts(order.size(), GolfersPerPart, 64)),
+ExportText::ExportText(const ScoresFileBytes& file, const std::vector<int>& order,
+                       const std::unordered_map<std::string, HistoryIndex>& indexes)
+    : File(file), Order(order), Indexes(indexes), Parts(SideBySide::Parts(order.size(), GolfersPerPart, 64)),
       Forming(Parts.size(), [this](std::size_t part) { Form(part); }) {}
 
 void ExportText::Form(std::size_t part) {
@@ -83,7 +86,7 @@ void ExportText::Form(std::size_t part) {
   GolferRecord record;
   for (std::size_t i = first; i < last; ++i) {
     DecodeRecord(File.Record(Order[i]), record);
-    AppendExportRow(out, record);
+    AppendExportRow(out, record, IndexColumn(Indexes, record));
   }
 }
 
@@ -192,7 +195,7 @@ std::string ExportHeader() {
   return header + CsvLineEnd;
 }
 
-void AppendExportRow(std::string& out, const GolferRecord& record) {
+void AppendExportRow(std::string& out, const GolferRecord& record, const std::string& whsIndex) {
   // Built in a buffer of the longest a line can be, then appended at once.
   char line[4 * CsvTextRoom(sizeof record.KeyName) + 2 * CsvRealRoom + 16 + SlotCount * (2 * 8 + 2 * CsvRealRoom)];
   char* p = PutCsvText(line, record.KeyName, sizeof record.KeyName);
@@ -217,11 +220,7 @@ void AppendExportRow(std::string& out, const GolferRecord& record) {
   // Anything but "*" counts as unmarked, a zero byte included.
   if (record.Mark == '*') *p++ = '*';
   *p++ = ',';
-  int tenths;
-  if (WhsHandicapIndex(record, tenths)) {
-    const std::string index = TenthsText(tenths);
-    p = std::copy(index.begin(), index.end(), p);
-  }
+  p = std::copy(whsIndex.begin(), whsIndex.end(), p);
   for (int k = 1; k <= SlotCount; ++k) {
     const ScoreSlot& slot = record.Slot[k];
     *p++ = ',';
@@ -271,7 +270,12 @@ int RunExport(int argc, char** argv) {
     CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(file.StrayBytes) +
                    " bytes that are no whole record; they are not exported");
   }
-  ExportText csv(file, order);
+  std::unordered_map<std::string, HistoryIndex> indexes;
+  if (!ReadCurrentIndexes(file, indexes, failure)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  ExportText csv(file, order, indexes);
   if (!toFile) {
     for (std::size_t i = 0; i < csv.Count(); ++i) {
       if (!WriteStandardOutput(csv.Part(i))) return 1;

@@ -11,6 +11,7 @@ extern const char* const FixedColumnNames[FixedColumnCount];
 constexpr int SlotColumnCount = 4;
 extern const char* const SlotColumnNames[SlotColumnCount];
 
-// The header line and one golfer's line, each ended by CR LF.
+// The header line and one golfer's line, each ended by CR LF; whsIndex is
+// the whs_index column's text.
 std::string ExportHeader();
-void AppendExportRow(std::string& out, const GolferRecord& record);
+void AppendExportRow(std::string& out, const GolferRecord& record, const std::string& whsIndex);

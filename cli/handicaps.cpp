@@ -1,8 +1,10 @@
-// `parlenza handicaps [--csv]`: every golfer's stored handicap beside the
-// World Handicap System index, in key-name order.
+// `parlenza handicaps [--csv] [--on DATE]`: every golfer's stored handicap
+// beside the World Handicap System index of the score history, in key-name
+// order: the index after every score held, or the one in effect on a day.
 #include <getopt.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/cli.h"
@@ -10,7 +12,9 @@
 #include "cli/command.h"
 #include "cli/records.h"
 #include "console/forms.h"
-#include "handicap/whs.h"
+#include "handicap/calendar.h"
+#include "handicap/whs_history.h"
+#include "store/history.h"
 
 namespace {
 
@@ -32,13 +36,37 @@ void AppendRight(std::string& line, const std::string& text, std::size_t width) 
   line += text;
 }
 
-std::string IndexText(const GolferRecord& record) {
-  int tenths;
-  return WhsHandicapIndex(record, tenths) ? TenthsText(tenths) : std::string();
+// The index in effect on day of every golfer in the history: from the
+// scores played before it.
+bool IndexesOn(int day, std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure) {
+  std::vector<HistoryRow> rows;
+  if (!HistoryRows("", false, rows, failure)) return false;
+  std::vector<WhsPlayed> played;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t end = i;
+    played.clear();
+    for (; end < rows.size() && rows[end].KeyName == rows[i].KeyName; ++end) {
+      if (rows[end].HasDifferential) played.push_back({rows[end].PlayedOn, rows[end].Differential});
+    }
+    WhsHistoryResult result;
+    WhsReviseHistory(played, result);
+    HistoryIndex& index = indexes[rows[i].KeyName];
+    if (const WhsRevision* revision = WhsRevisionInEffect(result, day)) {
+      index.HasIndex = revision->HasIndex;
+      index.Index = revision->Index;
+      index.HasLow = revision->HasLow;
+      index.Low = revision->Low;
+      index.Adjustment = revision->HasIndex ? WhsAdjustmentText(*revision) : "";
+    }
+    i = end;
+  }
+  return true;
 }
 
-// KEY NAME (20)  LAST NAME (15) FIRST NAME (10)  scores  ##.#  index
-std::string HandicapsLine(const GolferRecord& record) {
+std::string TenthsOrEmpty(bool has, int tenths) { return has ? TenthsText(tenths) : std::string(); }
+
+// KEY NAME (20)  LAST NAME (15) FIRST NAME (10)  scores  ##.#  index  low  adjustment
+std::string HandicapsLine(const GolferRecord& record, const HistoryIndex& index) {
   std::string line;
   AppendColumn(line, record.KeyName, sizeof record.KeyName);
   line += "  ";
@@ -50,12 +78,16 @@ std::string HandicapsLine(const GolferRecord& record) {
   line += "  ";
   line += FixedForm(record.Handicap);
   line += "  ";
-  const std::string index = IndexText(record);
-  AppendRight(line, index.empty() ? NoIndexMark : index, 5);
+  const std::string whs = TenthsOrEmpty(index.HasIndex, index.Index);
+  AppendRight(line, whs.empty() ? NoIndexMark : whs, 5);
+  line += "  ";
+  const std::string low = TenthsOrEmpty(index.HasLow, index.Low);
+  AppendRight(line, low.empty() ? NoIndexMark : low, 5);
+  if (!index.Adjustment.empty()) line += "  " + index.Adjustment;
   return line + "\n";
 }
 
-std::string HandicapsCsvLine(const GolferRecord& record) {
+std::string HandicapsCsvLine(const GolferRecord& record, const HistoryIndex& index) {
   std::string line;
   AppendCsvField(line, CsvText(record.KeyName, sizeof record.KeyName));
   line += ',';
@@ -67,34 +99,57 @@ std::string HandicapsCsvLine(const GolferRecord& record) {
   line += ',';
   AppendCsvReal(line, record.Handicap);
   line += ',';
-  line += IndexText(record);
+  line += TenthsOrEmpty(index.HasIndex, index.Index);
+  line += ',';
+  line += TenthsOrEmpty(index.HasLow, index.Low);
+  line += ',';
+  AppendCsvField(line, index.Adjustment);
   return line + CsvLineEnd;
 }
 
 }  // namespace
 
 int RunHandicaps(int argc, char** argv) {
-  static const option longOptions[] = {{"csv", no_argument, nullptr, 'c'}, {nullptr, 0, nullptr, 0}};
+  static const option longOptions[] = {
+      {"csv", no_argument, nullptr, 'c'}, {"on", required_argument, nullptr, 'o'}, {nullptr, 0, nullptr, 0}};
   bool csv = false;
+  bool on = false;
+  int day = 0;
   optind = 0;  // a fresh scan: the command line's own options were read before
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, "+:", longOptions, nullptr)) != -1;) {
-    if (c != 'c') return UsageError(OptionProblem(c, argv));
-    csv = true;
+    if (c == 'c') {
+      csv = true;
+    } else if (c == 'o') {
+      if (!ParseIsoDate(optarg, day)) return UsageError(std::string("--on takes a date as YYYY-MM-DD: '") + optarg + "'");
+      on = true;
+    } else {
+      return UsageError(OptionProblem(c, argv));
+    }
   }
   if (optind < argc) return UsageError(std::string("handicaps takes no arguments: '") + argv[optind] + "'");
 
-  ScoresFileContents contents;
+  ScoresFileBytes file;
   std::string failure;
-  if (!ReadScoresFile(contents, failure)) {
+  std::unordered_map<std::string, HistoryIndex> indexes;
+  if (!ReadScoresBytes(file, failure) || !ReadCurrentIndexes(file, indexes, failure)) {
     CommandMessage(failure);
     return 1;
   }
+  if (on) {
+    indexes.clear();
+    if (!IndexesOn(day, indexes, failure)) {
+      CommandMessage(failure);
+      return 1;
+    }
+  }
   std::string out;
-  if (csv) out = std::string("key_name,last_name,first_name,scores,handicap,whs_index") + CsvLineEnd;
-  for (int number : KeyNameOrder(contents)) {
-    const GolferRecord& record = contents.Records[static_cast<std::size_t>(number - 1)];
-    out += csv ? HandicapsCsvLine(record) : HandicapsLine(record);
+  if (csv) out = std::string("key_name,last_name,first_name,scores,handicap,whs_index,low_index,adjustment") + CsvLineEnd;
+  GolferRecord record;
+  for (int number : KeyNameOrder(file)) {
+    DecodeRecord(file.Record(number), record);
+    const HistoryIndex& index = IndexOfGolfer(indexes, record);
+    out += csv ? HandicapsCsvLine(record, index) : HandicapsLine(record, index);
   }
   return WriteStandardOutput(out) ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
 #include "cli/records.h"
+#include "store/history.h"
 #include "cli/sidebyside.h"
 #include "console/forms.h"
 #include "handicap/handicap.h"
@@ -470,6 +471,9 @@ int WriteImportedGolfers(const ImportRun& run) {
     return 1;
   }
   std::printf("Added %s to %s.\n", GolferCount(run.Keys.size()).c_str(), ScoresFileName);
+  // The new golfers' scores into the history; had this been cut short, the
+  // next start or command would take them in.
+  if (failure.empty()) HistoryCatchUp(HistoryFromImport, failure);
   if (!failure.empty()) {
     CommandMessage(failure);
     return 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/csv.h"
 #include "cli/sidebyside.h"
 #include "shell/state.h"
 #include "store/keyindex.h"
@@ -152,4 +153,22 @@ std::vector<int> KeyNameOrder(const ScoresFileBytes& file) {
 std::vector<int> KeyNameOrder(const ScoresFileContents& contents) {
   if (contents.Records.empty()) return KeyNameOrder(nullptr, 0, 0);
   return KeyNameOrder(contents.Records[0].KeyName, sizeof(GolferRecord), contents.Records.size());
+}
+
+bool ReadCurrentIndexes(const ScoresFileBytes& file, std::unordered_map<std::string, HistoryIndex>& indexes,
+                        std::string& failure) {
+  return HistoryCatchUpForReading(file.Record(1), static_cast<long>(file.Count), failure) &&
+         HistoryCurrentIndexes(indexes, failure);
+}
+
+const HistoryIndex& IndexOfGolfer(const std::unordered_map<std::string, HistoryIndex>& indexes,
+                                  const GolferRecord& record) {
+  static const HistoryIndex none;
+  auto it = indexes.find(std::string(record.KeyName, sizeof record.KeyName));
+  return it != indexes.end() ? it->second : none;
+}
+
+std::string IndexColumn(const std::unordered_map<std::string, HistoryIndex>& indexes, const GolferRecord& record) {
+  const HistoryIndex& index = IndexOfGolfer(indexes, record);
+  return index.HasIndex ? TenthsText(index.Index) : std::string();
 }

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include <unordered_map>
+
+#include "store/history.h"
 #include "store/record.h"
 
 // A file's bytes, with a NUL after the last one (the CSV reader stops at it).
@@ -40,6 +43,17 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure);
 // than a record number can name).
 bool ReadScoresBytes(ScoresFileBytes& file, std::string& failure);
 bool ReadScoresFile(ScoresFileContents& contents, std::string& failure);
+
+// The index after every score held, from the history, of each golfer of
+// file (keyed by the 20 bytes of the key name): the history caught up first
+// when it lags behind the file.
+bool ReadCurrentIndexes(const ScoresFileBytes& file, std::unordered_map<std::string, HistoryIndex>& indexes,
+                        std::string& failure);
+// The golfer's entry (one without an index when there is none).
+const HistoryIndex& IndexOfGolfer(const std::unordered_map<std::string, HistoryIndex>& indexes,
+                                  const GolferRecord& record);
+// The index column's text: "12.3", "" for none.
+std::string IndexColumn(const std::unordered_map<std::string, HistoryIndex>& indexes, const GolferRecord& record);
 
 // The record numbers in key-name order: the order of the key-name index.
 // Fills KeyIndex and RecordCount as BuildKeyIndex would.

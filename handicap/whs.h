@@ -23,6 +23,7 @@ bool WhsHandicapIndex(const GolferRecord& record, int& tenths);
 // of the lowest ones the table counts, with its adjustment, rounded to the
 // nearest tenth with a half going up, at most WhsIndexLimit. false below
 // three differentials, or when the index lies beyond the range of int.
+bool WhsDifferential(int16_t score, float rating, float slope, int pcc, int64_t& tenths);
 bool WhsIndexOfDifferentials(const int64_t* tenths, int n, int& index);
 
 // The two ways WhsHandicapIndex takes, each exact: 64- and 128-bit

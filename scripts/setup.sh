@@ -23,9 +23,11 @@ PACKAGES=(
   "cmake           program  configures the build"
   "make            program  runs the build"
   "libncurses-dev  program  the terminal library the program draws with"
+  "libsqlite3-dev  program  the database library the score history is kept with"
   "libgtest-dev    test     GoogleTest, for the unit tests"
   "tmux            test     runs the real program in the end-to-end tests"
   "python3         test     checks records files in the end-to-end tests and runs the benchmarks"
+  "sqlite3         test     reads the score history in the end-to-end tests and benchmarks"
   "clang           ci       compiles the fuzz targets (libFuzzer)"
   "libclang-rt-dev ci       clang's sanitizer and libFuzzer runtimes"
 )

@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/platform.h"
 #include "shell/state.h"
+#include "store/history.h"
 #include "store/storefile.h"
 #include "subsfunc/subsfunc.h"
 
@@ -203,6 +204,9 @@ void LoadKeyIndex() {
     if (first + n > count) last = BuildBlock + (n - 1) * RecordSize;
   }
   SettleKeyIndex(static_cast<int>(count), last);
+  // A write cut short, or a club's first start with the history.
+  std::string failure;
+  if (!HistoryCatchUp(HistoryFromRecovery, failure)) PlatformFatal(failure);
 }
 
 void KeepKeyIndexEntries(const std::vector<int16_t>& positions, const unsigned char* lastRecord) {

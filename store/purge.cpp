@@ -18,6 +18,7 @@
 #include "console/forms.h"
 #include "shell/state.h"
 #include "store/filewrite.h"
+#include "store/history.h"
 #include "store/keyindex.h"
 #include "store/storefile.h"
 
@@ -464,6 +465,10 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
   outcome.Failure = SwapFailure;
   if (work.Swapped) {
     KeepKeyIndexEntries(kept, kept.empty() ? nullptr : RecordAt(old.get(), KeyIndex[kept.back()].RecordNumber));
+    // The purged golfers' scores stay in the history, marked purged; were
+    // this cut short, the next start would mark them.
+    std::string failure;
+    if (!HistoryCatchUp(HistoryFromScreens, failure) && outcome.Failure.empty()) outcome.Failure = failure;
   }
   return outcome;
 }
@@ -483,7 +488,8 @@ bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string
 }
 
 bool IsStoreFile(dev_t device, ino_t inode) {
-  std::vector<std::string> names = {ScoresFileName, DeletedFileName, FilterFileName, IntentFileName};
+  std::vector<std::string> names = {ScoresFileName, DeletedFileName, FilterFileName, IntentFileName,
+                                    HistoryFileName, std::string(HistoryFileName) + "-journal"};
   SwapPlace place;
   if (FindSwapPlace(place)) names.push_back(place.NewFile);
   struct stat st;

@@ -16,6 +16,7 @@
 #include "console/forms.h"
 #include "console/platform.h"
 #include "store/filewrite.h"
+#include "store/history.h"
 #include "store/storefile.h"
 
 const char* const ScoresFileName = "Scores.Ran";
@@ -265,6 +266,8 @@ void OpenScoresFile() {
 }
 
 void CloseScoresFile() {
+  // The history goes with the file it follows.
+  CloseHistory();
   if (ScoresFd < 0) return;
   close(ScoresFd);   // also lets go of the lock
   ScoresFd = -1;
@@ -328,10 +331,18 @@ void ReadRecord(int n, GolferRecord& record) {
 void WriteRecord(int n, const GolferRecord& record) {
   EnsureOpen();
   if (n < 1) PlatformFatal(std::string("Cannot write ") + ScoresFileName + ": no record " + std::to_string(n));
+  // What the place held, so that the history can tell what this write changes.
+  GolferRecord before;
+  std::memset(&before, 0, sizeof before);
+  if (n <= ScoresFileRecordCount()) ReadRecord(n, before);
   unsigned char bytes[RecordSize];
   EncodeRecord(record, bytes);
   int error = FileWriteAll(ScoresFd, bytes, RecordSize, static_cast<off_t>(n - 1) * RecordSize);
   // The user pressed S: the record is on disk before the screen says so.
   if (error == 0) error = FileSync(ScoresFd, true);
   if (error != 0) ScoresFileFailed("write", error);
+  // The records file first, then the history: a cut between the two leaves
+  // the history behind, and the next start catches it up.
+  std::string failure;
+  if (!HistoryNoteWrite(before, record, HistoryFromScreens, failure)) PlatformFatal(failure);
 }

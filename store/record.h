@@ -70,7 +70,8 @@ extern const char* const ScoresFileName;
 bool ScoresFileIsOpen();
 // ClaimScoresFile, stopping the program with its message when refused.
 void OpenScoresFile();
-// Lets go of the file and its lock (main-menu choice 7, the end).
+// Lets go of the file and its lock, and closes the history (main-menu
+// choice 7, the end).
 void CloseScoresFile();
 long ScoresFileRecordCount(); // whole records in the file
 void ReadRecord(int n, GolferRecord& record);

@@ -35,11 +35,12 @@ TEST_F(HandicapsTest, OneLinePerGolferInKeyNameOrder) {
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Err, "");
   // key name 20, two blanks, last name 15, blank, first name 10, count in 7,
-  // two blanks, "##.#", two blanks, the index in 5 ("-" for none).
+  // two blanks, "##.#", two blanks, the index in 5 ("-" for none), two
+  // blanks, the Low Handicap Index in 5 (none below twenty scores).
   EXPECT_EQ(r.Out,
-            "ADAMS                 Adams           Peter           2   0.0      -\n"
-            "BRAVO                 O\"Neil, Jr      Zo\xC3\xAB             3  -2.5   -4.0\n"
-            "SMITH                 Smith           John            5  14.6   15.2\n");
+            "ADAMS                 Adams           Peter           2   0.0      -      -\n"
+            "BRAVO                 O\"Neil, Jr      Zo\xC3\xAB             3  -2.5   -4.0      -\n"
+            "SMITH                 Smith           John            5  14.6   15.2      -\n");
 }
 
 TEST_F(HandicapsTest, Csv) {
@@ -51,13 +52,13 @@ TEST_F(HandicapsTest, Csv) {
   const CommandResult r = RunCommandLine({"handicaps", "--csv"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out,
-            "key_name,last_name,first_name,scores,handicap,whs_index\r\n"
-            "ADAMS,Adams,Peter,2,0,\r\n"
-            "BRAVO,\"O\"\"Neil, Jr\",Zo\xC3\xAB,3,-2.5,-4.0\r\n"
-            "SMITH,Smith,John,5,14.591997,15.2\r\n"
-            "YANK,,,27,-inf,\r\n"
+            "key_name,last_name,first_name,scores,handicap,whs_index,low_index,adjustment\r\n"
+            "ADAMS,Adams,Peter,2,0,,,\r\n"
+            "BRAVO,\"O\"\"Neil, Jr\",Zo\xC3\xAB,3,-2.5,-4.0,,\r\n"
+            "SMITH,Smith,John,5,14.591997,15.2,,\r\n"
+            "YANK,,,27,-inf,,,\r\n"
             // A line feed in a record is a byte like any other: its glyph.
-            "ZULU,Line\xE2\x97\x99" "Break,,0,nan,\r\n");
+            "ZULU,Line\xE2\x97\x99" "Break,,0,nan,,,\r\n");
 }
 
 TEST_F(HandicapsTest, ErrorsAndUsage) {

@@ -75,8 +75,8 @@ golfers "$SMITH" "$ADAMS" >"$E2E_WORK/Scores.Ran"
 run handicaps
 e2e_expect_eq "$STATUS" 0 "exit status"
 e2e_expect_eq "$OUT" "$(printf '%s\n' \
-  'ADAMS                 Adams           Peter           2   0.0      -' \
-  'SMITH                 Smith           John            5  14.6   15.2')" "stdout"
+  'ADAMS                 Adams           Peter           2   0.0      -      -' \
+  'SMITH                 Smith           John            5  14.6   15.2      -')" "stdout"
 
 e2e_case "-C DIR handicaps --csv: CR LF lines, the shortest real form"
 mkdir "$E2E_WORK/club"
@@ -84,7 +84,7 @@ golfers "$SMITH" "$ADAMS" >"$E2E_WORK/club/Scores.Ran"
 run -C club handicaps --csv
 e2e_expect_eq "$STATUS" 0 "exit status"
 e2e_expect_eq "$(od -An -c "$E2E_RUN/out" | tr -s ' ' | tr -d '\n')" \
-  "$(printf 'key_name,last_name,first_name,scores,handicap,whs_index\r\nADAMS,Adams,Peter,2,0,\r\nSMITH,Smith,John,5,14.591997,15.2\r\n' | od -An -c | tr -s ' ' | tr -d '\n')" \
+  "$(printf 'key_name,last_name,first_name,scores,handicap,whs_index,low_index,adjustment\r\nADAMS,Adams,Peter,2,0,,,\r\nSMITH,Smith,John,5,14.591997,15.2,,\r\n' | od -An -c | tr -s ' ' | tr -d '\n')" \
   "stdout bytes"
 
 e2e_case "usage errors: a reason and the usage on stderr, status 2"

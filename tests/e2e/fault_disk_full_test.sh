@@ -21,6 +21,8 @@ EOF2
 fixture() {
   local i
   for i in 1 2 3 4 5 6; do e2e_record "GOLFER$i" "Last$i" "First$i"; done >"$E2E_WORK/Scores.Ran"
+  # The history taken in before the limit, so that only the failing write meets it.
+  (cd "$E2E_WORK" && "$REAL_BIN" handicaps >/dev/null) || e2e_fail "the history was not taken in"
   cp "$E2E_WORK/Scores.Ran" "$E2E_TMP/before"
 }
 

@@ -92,7 +92,7 @@ e2e_wait_for "Cannot open /nonexistent-dir/list.txt: No such file or directory"
 e2e_expect_cells 23 27 " Press any key to continue "
 e2e_keys x
 e2e_wait_for "There are currently"
-e2e_expect_eq "$(ls "$E2E_WORK")" "Scores.Ran" "files in the working directory"
+e2e_expect_eq "$(ls "$E2E_WORK")" "$(printf 'History.db\nScores.Ran')" "files in the working directory"
 e2e_keys Escape
 e2e_wait_exit
 e2e_expect_status 0

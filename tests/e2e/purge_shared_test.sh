@@ -74,7 +74,7 @@ e2e_keys Escape
 e2e_wait_exit
 cmp -s "$E2E_TMP/before" "$E2E_WORK/Scores.Ran" || e2e_fail "Scores.Ran changed"
 e2e_expect_eq "$(stat -c %h "$E2E_WORK/Scores.Ran")" 2 "links of Scores.Ran"
-e2e_expect_eq "$(ls "$E2E_WORK")" "Scores.Ran" "files in the folder"
+e2e_expect_eq "$(ls "$E2E_WORK")" "$(printf 'History.db\nScores.Ran')" "files in the folder"
 
 e2e_case "a DELETED.seq that is a FIFO nobody reads is refused at once"
 fixture "$E2E_WORK/Scores.Ran"

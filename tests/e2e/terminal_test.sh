@@ -11,7 +11,7 @@ flags=()
 # A sanitizer build's library needs the sanitizers' runtime.
 nm "$build/libparlenza_core.a" 2>/dev/null | grep -q __asan_ && flags=(-fsanitize=address,undefined)
 g++ -std=c++20 "${flags[@]}" -I"$root" "$root/tests/e2e/probes/glyph_probe.cpp" \
-  "$root/console/platform_curses.cpp" "$build/libparlenza_core.a" -lncursesw -o "$probe" ||
+  "$root/console/platform_curses.cpp" "$build/libparlenza_core.a" -lncursesw -lsqlite3 -o "$probe" ||
   e2e_fail "the probe did not build"
 PARLENZA_BIN=$probe
 

@@ -1,0 +1,709 @@
+#include "store/history.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <unordered_map>
+
+#include "console/platform.h"
+#include "handicap/calendar.h"
+#include "handicap/whs.h"
+#include "handicap/whs_history.h"
+#include "store/storefile.h"
+
+const char* const HistoryFileName = "History.db";
+const char* const HistoryFromScreens = "screens";
+const char* const HistoryFromImport = "import";
+const char* const HistoryFromSeed = "seeded";
+const char* const HistoryFromRecovery = "recovered";
+const char* const HistoryFromFile = "history import";
+
+namespace {
+
+// The schema's version, in PRAGMA user_version; HistoryMigrate takes an older
+// file up one version at a time.
+constexpr int HistorySchemaVersion = 1;
+
+// scores: one row per score ever held. golfers: per golfer in "Scores.Ran",
+// its slots as last taken in (the digest compared at every start, the bytes
+// and the row standing in each slot for working out what a write changed)
+// and the index after every score held.
+const char* const HistorySchemaV1 =
+    "CREATE TABLE scores("
+    " id INTEGER PRIMARY KEY,"
+    " key_name BLOB NOT NULL,"
+    " played_on TEXT NOT NULL,"
+    " typed_date INTEGER NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " rating REAL,"   // NULL: not a number
+    " slope REAL,"
+    " pcc INTEGER NOT NULL DEFAULT 0,"
+    " differential_tenths INTEGER,"
+    " source TEXT NOT NULL,"
+    " entered_at TEXT NOT NULL,"
+    " corrected_at TEXT,"
+    " purged_on TEXT);"
+    "CREATE INDEX scores_by_golfer ON scores(key_name, played_on, id);"
+    "CREATE TABLE golfers("
+    " key_name BLOB PRIMARY KEY,"
+    " digest INTEGER NOT NULL,"
+    " slots BLOB NOT NULL,"
+    " slot_rows BLOB NOT NULL,"
+    " whs_index INTEGER,"
+    " low_index INTEGER,"
+    " adjustment TEXT NOT NULL DEFAULT '');"
+    "CREATE INDEX golfers_digest ON golfers(key_name, digest);";
+
+sqlite3* HistoryDb = nullptr;
+
+// The bytes of a record the history follows: TotalScores and the twenty
+// slots, as stored.
+constexpr int TrackedSlotBytes = SlotCount * SlotSize;
+
+bool HistoryFailed(const std::string& doing, std::string& failure) {
+  failure = "Cannot " + doing + " " + HistoryFileName + ": " +
+            (HistoryDb != nullptr ? sqlite3_errmsg(HistoryDb) : "out of memory");
+  return false;
+}
+
+bool HistoryExec(const char* sql, std::string& failure) {
+  char* message = nullptr;
+  if (sqlite3_exec(HistoryDb, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  failure = std::string("Cannot write ") + HistoryFileName + ": " + (message != nullptr ? message : "unknown error");
+  sqlite3_free(message);
+  return false;
+}
+
+// A prepared statement, made once per open.
+struct HistoryStatement {
+  const char* Sql;
+  sqlite3_stmt* Stmt;
+};
+HistoryStatement InsertScore{
+    "INSERT INTO scores(key_name, played_on, typed_date, score, rating, slope, pcc,"
+    " differential_tenths, source, entered_at) VALUES(?,?,?,?,?,?,?,?,?,?)",
+    nullptr};
+HistoryStatement PutGolfer{
+    "INSERT OR REPLACE INTO golfers(key_name, digest, slots, slot_rows, whs_index, low_index, adjustment)"
+    " VALUES(?,?,?,?,?,?,?)",
+    nullptr};
+HistoryStatement GetGolfer{"SELECT slots, slot_rows FROM golfers WHERE key_name = ?", nullptr};
+HistoryStatement GolferScores{
+    "SELECT played_on, differential_tenths FROM scores WHERE key_name = ? AND corrected_at IS NULL"
+    " AND purged_on IS NULL ORDER BY played_on, id",
+    nullptr};
+HistoryStatement MarkCorrected{"UPDATE scores SET corrected_at = ? WHERE id = ?", nullptr};
+HistoryStatement MarkPurged{
+    "UPDATE scores SET purged_on = ? WHERE key_name = ? AND purged_on IS NULL", nullptr};
+HistoryStatement DropGolfer{"DELETE FROM golfers WHERE key_name = ?", nullptr};
+HistoryStatement RenameScores{
+    "UPDATE scores SET key_name = ? WHERE key_name = ? AND purged_on IS NULL", nullptr};
+HistoryStatement ReplaceHeld{
+    "UPDATE scores SET corrected_at = ? WHERE key_name = ? AND corrected_at IS NULL AND purged_on IS NULL",
+    nullptr};
+HistoryStatement* const HistoryStatements[] = {&InsertScore, &PutGolfer,    &GetGolfer,    &GolferScores,
+                                               &MarkCorrected, &MarkPurged, &DropGolfer, &RenameScores,
+                                               &ReplaceHeld};
+
+sqlite3_stmt* Ready(HistoryStatement& s) {
+  sqlite3_reset(s.Stmt);
+  sqlite3_clear_bindings(s.Stmt);
+  return s.Stmt;
+}
+
+bool StepDone(sqlite3_stmt* stmt, std::string& failure) {
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("write", failure);
+}
+
+void BindKey(sqlite3_stmt* stmt, int at, const char* key) {
+  sqlite3_bind_blob(stmt, at, key, sizeof GolferRecord::KeyName, SQLITE_TRANSIENT);
+}
+
+bool HistoryMigrate(std::string& failure) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  int version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  if (version == HistorySchemaVersion) return true;
+  if (version > HistorySchemaVersion) {
+    failure = std::string(HistoryFileName) + " was written by a newer Parlenza (schema " + std::to_string(version) +
+              "); this one knows schema " + std::to_string(HistorySchemaVersion);
+    return false;
+  }
+  // Each step takes the file one version up, in one transaction with the
+  // version itself, so a cut leaves it wholly at one version.
+  if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+  bool ok = true;
+  if (version == 0) {
+    ok = HistoryExec(HistorySchemaV1, failure);
+    version = 1;
+  }
+  ok = ok && HistoryExec(("PRAGMA user_version = " + std::to_string(version)).c_str(), failure);
+  if (!ok || !HistoryExec("COMMIT", failure)) {
+    sqlite3_exec(HistoryDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+std::string NowText() {
+  const std::tm now = PlatformNow();
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
+                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  return text;
+}
+
+// The digest of what the history follows of a record's 301 bytes.
+int64_t SlotsDigest(const unsigned char* bytes) {
+  uint64_t h = 0x243F6A8885A308D3ull;
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  };
+  uint64_t word = 0;
+  std::memcpy(&word, bytes + OffTotalScores, 3);
+  mix(word);
+  const unsigned char* slots = bytes + OffSlots;
+  for (int i = 0; i < TrackedSlotBytes; i += 8) {
+    std::memcpy(&word, slots + i, 8);
+    mix(word);
+  }
+  return static_cast<int64_t>(h);
+}
+
+// What the history keeps of a golfer beside its rows: the slots as last
+// taken in and the row standing in each (0: none).
+struct HistoryState {
+  unsigned char Bytes[RecordSize];   // TotalScores and the slots; the rest unused
+  int64_t Rows[SlotCount + 1];
+};
+
+bool SlotHeld(const GolferRecord& record, int k) {
+  const ScoreSlot& s = record.Slot[k];
+  const bool empty = s.ScoreDate == 0 && s.Score == 0 && s.CourseRating == 0 && s.SlopeRating == 0;
+  return !empty && k <= std::min<int>(TotalScoresValue(record), SlotCount);
+}
+
+bool SameSlot(const unsigned char* a, const unsigned char* b, int ka, int kb) {
+  return std::memcmp(a + OffSlots + SlotSize * (ka - 1), b + OffSlots + SlotSize * (kb - 1), SlotSize) == 0;
+}
+
+bool LoadState(const char* key, HistoryState& state, bool& found, std::string& failure) {
+  sqlite3_stmt* stmt = Ready(GetGolfer);
+  BindKey(stmt, 1, key);
+  const int rc = sqlite3_step(stmt);
+  found = rc == SQLITE_ROW;
+  std::memset(&state, 0, sizeof state);
+  if (found) {
+    if (sqlite3_column_bytes(stmt, 0) == TrackedSlotBytes + 3 &&
+        sqlite3_column_bytes(stmt, 1) == static_cast<int>(sizeof state.Rows)) {
+      const auto* slots = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 0));
+      std::memcpy(state.Bytes + OffTotalScores, slots, 3);
+      std::memcpy(state.Bytes + OffSlots, slots + 3, TrackedSlotBytes);
+      std::memcpy(state.Rows, sqlite3_column_blob(stmt, 1), sizeof state.Rows);
+    }
+  }
+  sqlite3_reset(stmt);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+// The index after every score held, from the rows as they now stand.
+HistoryIndex IndexOfScores(const std::vector<WhsPlayed>& played) {
+  HistoryIndex index;
+  if (played.empty()) return index;
+  WhsHistoryResult result;
+  WhsReviseHistory(played, result);
+  if (result.Revisions.empty()) return index;
+  const WhsRevision& last = result.Revisions.back();
+  index.HasIndex = last.HasIndex;
+  index.Index = last.Index;
+  index.HasLow = last.HasLow;
+  index.Low = last.Low;
+  index.Adjustment = last.HasIndex ? WhsAdjustmentText(last) : "";
+  return index;
+}
+
+int DayOfIso(const unsigned char* text, int size) {
+  int day = 0;
+  if (text == nullptr || !ParseIsoDate(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)), day)) {
+    return 0;
+  }
+  return day;
+}
+
+bool ReadGolferScores(const char* key, std::vector<WhsPlayed>& played, std::string& failure) {
+  played.clear();
+  sqlite3_stmt* stmt = Ready(GolferScores);
+  BindKey(stmt, 1, key);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (sqlite3_column_type(stmt, 1) == SQLITE_NULL) continue;   // no course data
+    played.push_back({DayOfIso(sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0)),
+                      sqlite3_column_int64(stmt, 1)});
+  }
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+// Writes the golfer's state: its slots as in bytes, the rows in them, and
+// the index of played (the golfer's rows as they now stand).
+bool StoreState(const char* key, const unsigned char* bytes, const int64_t* rows,
+                const std::vector<WhsPlayed>& played, std::string& failure) {
+  unsigned char slots[TrackedSlotBytes + 3];
+  std::memcpy(slots, bytes + OffTotalScores, 3);
+  std::memcpy(slots + 3, bytes + OffSlots, TrackedSlotBytes);
+  const HistoryIndex index = IndexOfScores(played);
+  sqlite3_stmt* stmt = Ready(PutGolfer);
+  BindKey(stmt, 1, key);
+  sqlite3_bind_int64(stmt, 2, SlotsDigest(bytes));
+  sqlite3_bind_blob(stmt, 3, slots, sizeof slots, SQLITE_TRANSIENT);
+  sqlite3_bind_blob(stmt, 4, rows, static_cast<int>(sizeof(int64_t) * (SlotCount + 1)), SQLITE_TRANSIENT);
+  if (index.HasIndex) sqlite3_bind_int(stmt, 5, index.Index);
+  if (index.HasLow) sqlite3_bind_int(stmt, 6, index.Low);
+  sqlite3_bind_text(stmt, 7, index.Adjustment.c_str(), -1, SQLITE_TRANSIENT);
+  return StepDone(stmt, failure);
+}
+
+// One new row; id is its row id.
+bool AddScore(const char* key, const HistoryRow& row, int64_t& id, std::string& failure) {
+  sqlite3_stmt* stmt = Ready(InsertScore);
+  BindKey(stmt, 1, key);
+  const std::string played = IsoDate(row.PlayedOn);
+  sqlite3_bind_text(stmt, 2, played.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(stmt, 3, row.TypedDate);
+  sqlite3_bind_int(stmt, 4, row.Score);
+  sqlite3_bind_double(stmt, 5, row.Rating);
+  sqlite3_bind_double(stmt, 6, row.Slope);
+  sqlite3_bind_int(stmt, 7, row.Pcc);
+  if (row.HasDifferential) sqlite3_bind_int64(stmt, 8, row.Differential);
+  sqlite3_bind_text(stmt, 9, row.Source.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 10, row.EnteredAt.c_str(), -1, SQLITE_TRANSIENT);
+  if (!StepDone(stmt, failure)) return false;
+  id = sqlite3_last_insert_rowid(HistoryDb);
+  return true;
+}
+
+// The row of slot k of record, played on day.
+HistoryRow SlotRow(const GolferRecord& record, int k, int day, const char* source, const std::string& now) {
+  HistoryRow row;
+  const ScoreSlot& s = record.Slot[k];
+  row.PlayedOn = day;
+  row.TypedDate = s.ScoreDate;
+  row.Score = s.Score;
+  row.Rating = s.CourseRating;
+  row.Slope = s.SlopeRating;
+  row.HasDifferential = WhsDifferential(s.Score, s.CourseRating, s.SlopeRating, 0, row.Differential);
+  row.Source = source;
+  row.EnteredAt = now;
+  return row;
+}
+
+// The golfer's slots 1..last taken in as new scores, oldest first (the order
+// of entry), dated back from reference: slot 1 the latest, each older slot
+// the latest not after the next newer one's date.
+bool AddSlots(const GolferRecord& record, int last, int reference, const char* source, const std::string& now,
+              int64_t* rows, std::vector<WhsPlayed>* played, std::string& failure) {
+  int day[SlotCount + 1];
+  int newer = reference;
+  for (int k = 1; k <= last; ++k) {
+    if (!SlotHeld(record, k)) continue;
+    day[k] = HistoryPlayedDay(record.Slot[k].ScoreDate, newer);
+    newer = day[k];
+  }
+  for (int k = last; k >= 1; --k) {
+    rows[k] = 0;
+    if (!SlotHeld(record, k)) continue;
+    const HistoryRow row = SlotRow(record, k, day[k], source, now);
+    if (!AddScore(record.KeyName, row, rows[k], failure)) return false;
+    if (played != nullptr && row.HasDifferential) played->push_back({row.PlayedOn, row.Differential});
+  }
+  return true;
+}
+
+// A golfer the history does not follow yet: every slot held is a new score.
+bool TakeInNewGolfer(const GolferRecord& record, const unsigned char* bytes, const char* source,
+                     const std::string& now, std::string& failure) {
+  int64_t rows[SlotCount + 1] = {};
+  std::vector<WhsPlayed> played;
+  if (!AddSlots(record, SlotCount, HistoryToday(), source, now, rows, &played, failure)) return false;
+  // In the order of entry; the index wants them by date played, same day
+  // in order of entry.
+  std::stable_sort(played.begin(), played.end(), [](const WhsPlayed& a, const WhsPlayed& b) { return a.Day < b.Day; });
+  return StoreState(record.KeyName, bytes, rows, played, failure);
+}
+
+// Takes in what changed between the slots the history last took in (state)
+// and the record now: d new scores pushed in at the top when the count rose
+// by d and the older slots moved down by d; otherwise each slot that
+// differs is a correction (its old row kept, marked corrected).
+bool TakeInChange(const GolferRecord& record, const unsigned char* bytes, const HistoryState& state,
+                  const char* source, const std::string& now, std::string& failure) {
+  GolferRecord before;
+  DecodeRecord(state.Bytes, before);
+  int64_t rows[SlotCount + 1] = {};
+  const int added = TotalScoresValue(record) - TotalScoresValue(before);
+  bool shifted = added >= 1 && added <= SlotCount;
+  for (int k = 1; shifted && k + added <= SlotCount; ++k) {
+    shifted = SameSlot(bytes, state.Bytes, k + added, k);
+  }
+  if (shifted) {
+    for (int k = SlotCount; k > added; --k) rows[k] = SlotHeld(record, k) ? state.Rows[k - added] : 0;
+    if (!AddSlots(record, added, HistoryToday(), source, now, rows, nullptr, failure)) return false;
+  } else {
+    const int today = HistoryToday();
+    for (int k = 1; k <= SlotCount; ++k) {
+      const bool was = SlotHeld(before, k) && state.Rows[k] != 0, is = SlotHeld(record, k);
+      if (was && is && SameSlot(bytes, state.Bytes, k, k)) {
+        rows[k] = state.Rows[k];
+      } else {
+        if (was) {
+          sqlite3_stmt* stmt = Ready(MarkCorrected);
+          sqlite3_bind_text(stmt, 1, now.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int64(stmt, 2, state.Rows[k]);
+          if (!StepDone(stmt, failure)) return false;
+        }
+        rows[k] = 0;
+        if (is) {
+          // Dated as a score entered today.
+          const HistoryRow row = SlotRow(record, k, HistoryPlayedDay(record.Slot[k].ScoreDate, today), source, now);
+          if (!AddScore(record.KeyName, row, rows[k], failure)) return false;
+        }
+      }
+    }
+  }
+  std::vector<WhsPlayed> played;
+  return ReadGolferScores(record.KeyName, played, failure) && StoreState(record.KeyName, bytes, rows, played, failure);
+}
+
+bool TakeInRecord(const GolferRecord& record, const char* source, const std::string& now, std::string& failure) {
+  unsigned char bytes[RecordSize];
+  EncodeRecord(record, bytes);
+  HistoryState state;
+  bool found;
+  if (!LoadState(record.KeyName, state, found, failure)) return false;
+  if (!found) return TakeInNewGolfer(record, bytes, source, now, failure);
+  if (SlotsDigest(bytes) == SlotsDigest(state.Bytes) && std::memcmp(bytes + OffSlots, state.Bytes + OffSlots, TrackedSlotBytes) == 0 &&
+      std::memcmp(bytes + OffTotalScores, state.Bytes + OffTotalScores, 3) == 0) {
+    return true;
+  }
+  return TakeInChange(record, bytes, state, source, now, failure);
+}
+
+bool Rename(const char* from, const char* to, std::string& failure) {
+  sqlite3_stmt* stmt = Ready(RenameScores);
+  BindKey(stmt, 1, to);
+  BindKey(stmt, 2, from);
+  if (!StepDone(stmt, failure)) return false;
+  stmt = Ready(DropGolfer);
+  BindKey(stmt, 1, to);
+  if (!StepDone(stmt, failure)) return false;
+  sqlite3_stmt* move = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "UPDATE golfers SET key_name = ? WHERE key_name = ?", -1, &move, nullptr) != SQLITE_OK) {
+    return HistoryFailed("write", failure);
+  }
+  BindKey(move, 1, to);
+  BindKey(move, 2, from);
+  const int rc = sqlite3_step(move);
+  sqlite3_finalize(move);
+  return rc == SQLITE_DONE || HistoryFailed("write", failure);
+}
+
+bool Purge(const std::string& key, const std::string& today, std::string& failure) {
+  sqlite3_stmt* stmt = Ready(MarkPurged);
+  sqlite3_bind_text(stmt, 1, today.c_str(), -1, SQLITE_TRANSIENT);
+  BindKey(stmt, 2, key.data());
+  if (!StepDone(stmt, failure)) return false;
+  stmt = Ready(DropGolfer);
+  BindKey(stmt, 1, key.data());
+  return StepDone(stmt, failure);
+}
+
+// The changes of one write, in one transaction: committed whole or not at all.
+bool Commit(bool ok, std::string& failure) {
+  if (ok && HistoryExec("COMMIT", failure)) return true;
+  sqlite3_exec(HistoryDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool KnownDigests(std::unordered_map<std::string, int64_t>& known, std::string& failure) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "SELECT key_name, digest FROM golfers", -1, &stmt, nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    known.emplace(std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))),
+                  sqlite3_column_int64(stmt, 1));
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+// Whether every golfer of records (the first of each key name) agrees with
+// the history and every golfer it follows is among them.
+bool AllAgree(const unsigned char* records, long count, const std::unordered_map<std::string, int64_t>& known) {
+  std::size_t matched = 0;
+  std::unordered_map<std::string, bool> seen;
+  seen.reserve(static_cast<std::size_t>(count));
+  for (long n = 0; n < count; ++n) {
+    const unsigned char* bytes = records + n * RecordSize;
+    std::string key(reinterpret_cast<const char*>(bytes + OffKeyName), sizeof GolferRecord::KeyName);
+    if (!seen.emplace(key, true).second) continue;
+    auto it = known.find(key);
+    if (it == known.end() || it->second != SlotsDigest(bytes)) return false;
+    ++matched;
+  }
+  return matched == known.size();
+}
+
+bool CatchUpRecords(const unsigned char* records, long count, const char* source, std::string& failure) {
+  std::unordered_map<std::string, int64_t> known;
+  if (!KnownDigests(known, failure)) return false;
+  if (AllAgree(records, count, known)) return true;
+  // The history is new (seeded from the slots) or a write was cut short.
+  const bool seeding = known.empty();
+  const char* from = seeding ? HistoryFromSeed : source;
+  const std::string now = NowText();
+  const std::string today = IsoDate(HistoryToday());
+  if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+  std::unordered_map<std::string, bool> inFile;
+  std::vector<long> unknown;   // record indexes of golfers the history does not follow
+  bool ok = true;
+  for (long n = 0; ok && n < count; ++n) {
+    const unsigned char* bytes = records + n * RecordSize;
+    std::string key(reinterpret_cast<const char*>(bytes + OffKeyName), sizeof GolferRecord::KeyName);
+    if (!inFile.emplace(key, true).second) continue;   // a second golfer of the same key name is not followed
+    auto it = known.find(key);
+    if (it == known.end()) {
+      unknown.push_back(n);
+    } else if (it->second != SlotsDigest(bytes)) {
+      GolferRecord record;
+      DecodeRecord(bytes, record);
+      ok = TakeInRecord(record, from, now, failure);
+    }
+  }
+  // Followed golfers no longer in the file: renamed (the one golfer new to
+  // the history whose slots are theirs, when it is the only such pair) or
+  // purged.
+  std::unordered_map<int64_t, std::vector<std::string>> goneByDigest;
+  for (const auto& [key, digest] : known) {
+    if (inFile.count(key) == 0) goneByDigest[digest].push_back(key);
+  }
+  std::unordered_map<int64_t, int> unknownByDigest;
+  for (long n : unknown) ++unknownByDigest[SlotsDigest(records + n * RecordSize)];
+  for (long n : unknown) {
+    if (!ok) break;
+    const unsigned char* bytes = records + n * RecordSize;
+    GolferRecord record;
+    DecodeRecord(bytes, record);
+    const int64_t digest = SlotsDigest(bytes);
+    auto gone = goneByDigest.find(digest);
+    if (gone != goneByDigest.end() && gone->second.size() == 1 && unknownByDigest[digest] == 1) {
+      ok = Rename(gone->second.front().data(), record.KeyName, failure);
+      goneByDigest.erase(gone);
+    } else {
+      ok = TakeInNewGolfer(record, bytes, from, now, failure);
+    }
+  }
+  for (const auto& [digest, keys] : goneByDigest) {
+    for (const std::string& key : keys) ok = ok && Purge(key, today, failure);
+  }
+  return Commit(ok, failure);
+}
+
+float HistoryReal(sqlite3_stmt* stmt, int column) {
+  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(sqlite3_column_double(stmt, column));
+}
+
+bool EnsureOpen(std::string& failure) { return HistoryDb != nullptr || OpenHistory(failure); }
+
+}  // namespace
+
+int HistoryToday() {
+  const std::tm now = PlatformNow();
+  return CalendarDay(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+}
+
+int HistoryPlayedDay(int16_t typed, int referenceDay) {
+  int day;
+  return InferPlayedDay(typed, referenceDay, day) ? day : referenceDay;
+}
+
+bool OpenHistory(std::string& failure) {
+  if (HistoryDb != nullptr) return true;
+  if (sqlite3_open_v2(HistoryFileName, &HistoryDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    HistoryFailed("open", failure);
+    CloseHistory();
+    return false;
+  }
+  // A rollback journal, not WAL: the folder may be shared between machines,
+  // where WAL's shared memory does not reach. Each commit is on the disk
+  // before it returns.
+  sqlite3_busy_timeout(HistoryDb, 10000);
+  bool ok = HistoryExec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", failure) &&
+            HistoryMigrate(failure);
+  for (HistoryStatement* s : HistoryStatements) {
+    if (ok && sqlite3_prepare_v3(HistoryDb, s->Sql, -1, SQLITE_PREPARE_PERSISTENT, &s->Stmt, nullptr) != SQLITE_OK) {
+      ok = HistoryFailed("read", failure);
+    }
+  }
+  if (!ok) CloseHistory();
+  return ok;
+}
+
+void CloseHistory() {
+  for (HistoryStatement* s : HistoryStatements) {
+    sqlite3_finalize(s->Stmt);
+    s->Stmt = nullptr;
+  }
+  sqlite3_close(HistoryDb);
+  HistoryDb = nullptr;
+}
+
+bool HistoryCatchUp(const char* source, std::string& failure) {
+  if (!EnsureOpen(failure)) return false;
+  const long count = ScoresFileRecordCount();
+  std::vector<unsigned char> records(static_cast<std::size_t>(count) * RecordSize + 1);
+  if (count > 0) ReadRecordBlock(1, count, records.data());
+  return CatchUpRecords(records.data(), count, source, failure);
+}
+
+bool HistoryCatchUpForReading(const unsigned char* records, long count, std::string& failure) {
+  if (!EnsureOpen(failure)) return false;
+  std::unordered_map<std::string, int64_t> known;
+  if (!KnownDigests(known, failure)) return false;
+  if (AllAgree(records, count, known)) return true;
+  // Held by another copy: its write is under way and it catches up itself.
+  if (!ClaimScoresFile().empty()) return true;
+  const bool ok = HistoryCatchUp(HistoryFromRecovery, failure);
+  CloseScoresFile();
+  return ok;
+}
+
+bool HistoryNoteWrite(const GolferRecord& before, const GolferRecord& after, const char* source,
+                      std::string& failure) {
+  unsigned char a[RecordSize], b[RecordSize];
+  EncodeRecord(before, b);
+  EncodeRecord(after, a);
+  const bool renamed = std::memcmp(before.KeyName, after.KeyName, sizeof after.KeyName) != 0;
+  // A mark, a name or a start date: nothing the history follows.
+  if (!renamed && SlotsDigest(a) == SlotsDigest(b) && std::memcmp(a + OffSlots, b + OffSlots, TrackedSlotBytes) == 0 &&
+      std::memcmp(a + OffTotalScores, b + OffTotalScores, 3) == 0) {
+    return true;
+  }
+  if (!EnsureOpen(failure) || !HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+  bool ok = true;
+  if (renamed) {
+    HistoryState state;
+    bool from = false, to = false;
+    ok = LoadState(before.KeyName, state, from, failure) && LoadState(after.KeyName, state, to, failure);
+    if (ok && from && !to) ok = Rename(before.KeyName, after.KeyName, failure);
+  }
+  return Commit(ok && TakeInRecord(after, source, NowText(), failure), failure);
+}
+
+bool HistoryCurrentIndexes(std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure) {
+  if (!EnsureOpen(failure)) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "SELECT key_name, whs_index, low_index, adjustment FROM golfers", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    HistoryIndex index;
+    index.HasIndex = sqlite3_column_type(stmt, 1) != SQLITE_NULL;
+    index.Index = sqlite3_column_int(stmt, 1);
+    index.HasLow = sqlite3_column_type(stmt, 2) != SQLITE_NULL;
+    index.Low = sqlite3_column_int(stmt, 2);
+    if (const unsigned char* text = sqlite3_column_text(stmt, 3)) index.Adjustment = reinterpret_cast<const char*>(text);
+    indexes[std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)))] = index;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+bool HistoryRows(const std::string& key, bool withReplaced, std::vector<HistoryRow>& rows, std::string& failure) {
+  if (!EnsureOpen(failure)) return false;
+  std::string sql =
+      "SELECT id, key_name, played_on, typed_date, score, rating, slope, pcc, differential_tenths, source,"
+      " entered_at, corrected_at, purged_on FROM scores";
+  std::string where;
+  if (!key.empty()) where = " WHERE key_name = ?1";
+  if (!withReplaced) where += (where.empty() ? " WHERE" : " AND") + std::string(" corrected_at IS NULL AND purged_on IS NULL");
+  sql += where + " ORDER BY key_name, played_on, id";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return HistoryFailed("read", failure);
+  if (!key.empty()) sqlite3_bind_blob(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  auto text = [stmt](int column) {
+    const unsigned char* t = sqlite3_column_text(stmt, column);
+    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    HistoryRow row;
+    row.Id = sqlite3_column_int64(stmt, 0);
+    row.KeyName.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+    row.PlayedOn = DayOfIso(sqlite3_column_text(stmt, 2), sqlite3_column_bytes(stmt, 2));
+    row.TypedDate = sqlite3_column_int(stmt, 3);
+    row.Score = sqlite3_column_int(stmt, 4);
+    // Stored as the double of the single, so this gives the single back.
+    row.Rating = HistoryReal(stmt, 5);
+    row.Slope = HistoryReal(stmt, 6);
+    row.Pcc = sqlite3_column_int(stmt, 7);
+    row.HasDifferential = sqlite3_column_type(stmt, 8) != SQLITE_NULL;
+    row.Differential = sqlite3_column_int64(stmt, 8);
+    row.Source = text(9);
+    row.EnteredAt = text(10);
+    row.CorrectedAt = text(11);
+    row.PurgedOn = text(12);
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::string& failure) {
+  if (!EnsureOpen(failure) || !HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+  const std::string now = NowText();
+  bool ok = true;
+  for (const HistoryGolferRows& golfer : golfers) {
+    if (!ok) break;
+    const char* key = golfer.Record.KeyName;
+    sqlite3_stmt* stmt = Ready(ReplaceHeld);
+    sqlite3_bind_text(stmt, 1, now.c_str(), -1, SQLITE_TRANSIENT);
+    BindKey(stmt, 2, key);
+    ok = StepDone(stmt, failure);
+    // The rows by date played, same day in the order given; the newest
+    // twenty stand in slots 1 to 20.
+    std::vector<std::pair<int, std::size_t>> order;
+    for (std::size_t i = 0; i < golfer.Rows.size(); ++i) order.push_back({golfer.Rows[i].PlayedOn, i});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int64_t> ids(golfer.Rows.size());
+    for (std::size_t i = 0; ok && i < golfer.Rows.size(); ++i) ok = AddScore(key, golfer.Rows[i], ids[i], failure);
+    int64_t rows[SlotCount + 1] = {};
+    for (int k = 1; k <= SlotCount && k <= static_cast<int>(order.size()); ++k) {
+      rows[k] = ids[order[order.size() - static_cast<std::size_t>(k)].second];
+    }
+    std::vector<WhsPlayed> played;
+    for (const auto& [day, i] : order) {
+      if (golfer.Rows[i].HasDifferential) played.push_back({day, golfer.Rows[i].Differential});
+    }
+    unsigned char bytes[RecordSize];
+    EncodeRecord(golfer.Record, bytes);
+    ok = ok && StoreState(key, bytes, rows, played, failure);
+  }
+  return Commit(ok, failure);
+}

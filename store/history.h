@@ -1,0 +1,108 @@
+#pragma once
+// The score history "History.db" (SQLite), beside "Scores.Ran": every score
+// that reached the records file, with the full date it was played, kept
+// after it leaves the record's twenty slots, after a correction and after a
+// purge. "Scores.Ran" stays the truth for the newest twenty scores; the
+// history follows it. Every change of the records file is written there
+// first and then brought into the history (HistoryNoteWrite,
+// HistoryCatchUp), so a crash between the two leaves the history one step
+// behind, never ahead, and the next start or command catches it up from the
+// file: no score lost, none counted twice.
+//
+// Writers hold the lock of "Scores.Ran" (ClaimScoresFile) while they write
+// here. Every failure comes back as false with the file and the reason in
+// failure.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/record.h"
+
+extern const char* const HistoryFileName;   // "History.db"
+
+// Where a score came from (the history's source column).
+extern const char* const HistoryFromScreens;    // "screens"
+extern const char* const HistoryFromImport;     // "import"
+extern const char* const HistoryFromSeed;       // "seeded": the slots of a club's first start
+extern const char* const HistoryFromRecovery;   // "recovered": caught up after a cut-short write
+extern const char* const HistoryFromFile;       // "history import"
+
+// Opens the history (creating it, or bringing an older schema up to date);
+// it stays open until CloseHistory. Reading needs no lock; the first
+// write of a new history needs the lock held.
+bool OpenHistory(std::string& failure);
+void CloseHistory();
+
+// Brings the history in step with every golfer of "Scores.Ran" (the lock
+// held). Cheap when they already agree: one digest a golfer is compared.
+// A golfer the history does not know has its slots taken in (dated back
+// from today, slot 1 the newest), one whose slots changed has the change
+// taken in, one no longer in the file is marked purged today, and a key
+// name that changed carries its scores with it. source names what the new
+// scores came from.
+bool HistoryCatchUp(const char* source, std::string& failure);
+// The same for a command that read the records file (count records of 301
+// bytes) without the lock: when the history agrees with them nothing is
+// written; otherwise it catches up under the lock, or, when another copy
+// holds the lock, that copy's write is under way and the history is read
+// as it stands.
+bool HistoryCatchUpForReading(const unsigned char* records, long count, std::string& failure);
+
+// One golfer's record just written to "Scores.Ran" (the lock held): before
+// is what the file held in its place (zeroed for a new golfer; its key name
+// tells a rename), after what it holds now.
+bool HistoryNoteWrite(const GolferRecord& before, const GolferRecord& after, const char* source,
+                      std::string& failure);
+
+// The index after every score held (today's included: the one that takes
+// effect tomorrow), as kept for each golfer.
+struct HistoryIndex {
+  bool HasIndex = false;
+  int Index = 0;         // tenths
+  bool HasLow = false;
+  int Low = 0;           // the Low Handicap Index, tenths
+  std::string Adjustment;  // "", "soft cap", "hard cap", "-1.0", joined by "; "
+};
+// Keyed by the 20 bytes of the key name as stored.
+bool HistoryCurrentIndexes(std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure);
+
+// One row of the history.
+struct HistoryRow {
+  int64_t Id = 0;             // the order of entry
+  std::string KeyName;        // the 20 bytes as stored
+  int PlayedOn = 0;           // day number (handicap/calendar.h)
+  int TypedDate = 0;          // the whole-number date of the slot
+  int Score = 0;
+  float Rating = 0, Slope = 0;
+  int Pcc = 0;
+  bool HasDifferential = false;
+  int64_t Differential = 0;   // tenths
+  std::string Source;
+  std::string EnteredAt;      // "YYYY-MM-DD HH:MM:SS"
+  std::string CorrectedAt;    // "" unless a correction replaced it
+  std::string PurgedOn;       // "" unless the golfer was purged
+};
+// The rows, golfer by golfer (key name order of the bytes), each golfer's
+// by date played and order of entry; key: one golfer's only (20 bytes), or
+// all when empty; withReplaced: the corrected and purged rows too.
+bool HistoryRows(const std::string& key, bool withReplaced, std::vector<HistoryRow>& rows,
+                 std::string& failure);
+
+// A whole golfer's history from outside (history import), the lock held:
+// for each golfer (key, 20 bytes, in "Scores.Ran"), rows in the order they
+// are to be entered replace the scores held (those are kept as corrected),
+// and records, the golfers' records as just written to "Scores.Ran" with
+// the newest twenty in their slots, are taken as the file's state.
+struct HistoryGolferRows {
+  GolferRecord Record;
+  std::vector<HistoryRow> Rows;
+};
+bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::string& failure);
+
+// The date of a whole-number date in a slot: the latest with its month and
+// day not after referenceDay; a number that is no month and day is dated
+// referenceDay.
+int HistoryPlayedDay(int16_t typed, int referenceDay);
+// Today (the platform's clock) as a day number.
+int HistoryToday();
