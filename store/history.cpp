@@ -55,7 +55,11 @@ const char* const HistorySchemaV1 =
     " whs_index INTEGER,"
     " low_index INTEGER,"
     " adjustment TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX golfers_digest ON golfers(key_name, digest);";
+    "CREATE INDEX golfers_digest ON golfers(key_name, digest);"
+    // The club's digest as the history last took it in: one value compared
+    // at start-up, so that a club in step costs no read of the golfers.
+    "CREATE TABLE club(id INTEGER PRIMARY KEY CHECK (id = 1), digest INTEGER NOT NULL);"
+    "INSERT INTO club VALUES(1, 0);";
 
 sqlite3* HistoryDb = nullptr;
 
@@ -161,22 +165,53 @@ std::string NowText() {
   return text;
 }
 
-// The digest of what the history follows of a record's 301 bytes.
+uint64_t DigestWord(const unsigned char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+uint64_t DigestMix(uint64_t h, uint64_t word) {
+  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// The digest of what the history follows of a record's 301 bytes: the
+// count and the slots. Four lanes side by side, for the start-up's sake.
 int64_t SlotsDigest(const unsigned char* bytes) {
-  uint64_t h = 0x243F6A8885A308D3ull;
-  auto mix = [&h](uint64_t word) {
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  };
-  uint64_t word = 0;
-  std::memcpy(&word, bytes + OffTotalScores, 3);
-  mix(word);
+  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
   const unsigned char* slots = bytes + OffSlots;
-  for (int i = 0; i < TrackedSlotBytes; i += 8) {
-    std::memcpy(&word, slots + i, 8);
-    mix(word);
+  static_assert(TrackedSlotBytes % 8 == 0);
+  for (int i = 0; i < TrackedSlotBytes / 8; ++i) lane[i % 4] = DigestMix(lane[i % 4], DigestWord(slots + 8 * i));
+  uint64_t count = 0;
+  std::memcpy(&count, bytes + OffTotalScores, 3);
+  return static_cast<int64_t>(DigestMix(DigestMix(DigestMix(DigestMix(lane[0], count), lane[1]), lane[2]), lane[3]));
+}
+
+// One record's part of the club's digest: its key name and its slots.
+uint64_t RecordDigest(const unsigned char* bytes) {
+  uint64_t h = static_cast<uint64_t>(SlotsDigest(bytes));
+  h = DigestMix(h, DigestWord(bytes + OffKeyName));
+  h = DigestMix(h, DigestWord(bytes + OffKeyName + 8));
+  uint64_t tail = 0;
+  std::memcpy(&tail, bytes + OffKeyName + 16, 4);
+  return DigestMix(h, tail);
+}
+
+bool StoredClubDigest(uint64_t& digest, std::string& failure) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "SELECT digest FROM club", -1, &stmt, nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
   }
-  return static_cast<int64_t>(h);
+  const int rc = sqlite3_step(stmt);
+  digest = rc == SQLITE_ROW ? static_cast<uint64_t>(sqlite3_column_int64(stmt, 0)) : 0;
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+bool StoreClubDigest(uint64_t digest, std::string& failure) {
+  const std::string sql = "UPDATE club SET digest = " + std::to_string(static_cast<int64_t>(digest));
+  return HistoryExec(sql.c_str(), failure);
 }
 
 // What the history keeps of a golfer beside its rows: the slots as last
@@ -468,7 +503,12 @@ bool AllAgree(const unsigned char* records, long count, const std::unordered_map
 bool CatchUpRecords(const unsigned char* records, long count, const char* source, std::string& failure) {
   std::unordered_map<std::string, int64_t> known;
   if (!KnownDigests(known, failure)) return false;
-  if (AllAgree(records, count, known)) return true;
+  const uint64_t club = HistoryClubDigest(records, count);
+  if (AllAgree(records, count, known)) {
+    // In step but for the club's digest (a write whose digest was not
+    // counted in): set right, so that the next start is quick again.
+    return StoreClubDigest(club, failure);
+  }
   // The history is new (seeded from the slots) or a write was cut short.
   const bool seeding = known.empty();
   const char* from = seeding ? HistoryFromSeed : source;
@@ -517,7 +557,7 @@ bool CatchUpRecords(const unsigned char* records, long count, const char* source
   for (const auto& [digest, keys] : goneByDigest) {
     for (const std::string& key : keys) ok = ok && Purge(key, today, failure);
   }
-  return Commit(ok, failure);
+  return Commit(ok && StoreClubDigest(club, failure), failure);
 }
 
 float HistoryReal(sqlite3_stmt* stmt, int column) {
@@ -570,8 +610,19 @@ void CloseHistory() {
   HistoryDb = nullptr;
 }
 
-bool HistoryCatchUp(const char* source, std::string& failure) {
+uint64_t HistoryClubDigest(const unsigned char* records, long count) {
+  uint64_t digest = 0;
+  for (long n = 0; n < count; ++n) digest += RecordDigest(records + n * RecordSize);
+  return digest;
+}
+
+bool HistoryCatchUp(const char* source, std::string& failure, const uint64_t* fileDigest) {
   if (!EnsureOpen(failure)) return false;
+  uint64_t stored;
+  if (fileDigest != nullptr) {
+    if (!StoredClubDigest(stored, failure)) return false;
+    if (stored == *fileDigest) return true;
+  }
   const long count = ScoresFileRecordCount();
   std::vector<unsigned char> records(static_cast<std::size_t>(count) * RecordSize + 1);
   if (count > 0) ReadRecordBlock(1, count, records.data());
@@ -580,6 +631,9 @@ bool HistoryCatchUp(const char* source, std::string& failure) {
 
 bool HistoryCatchUpForReading(const unsigned char* records, long count, std::string& failure) {
   if (!EnsureOpen(failure)) return false;
+  uint64_t stored;
+  if (!StoredClubDigest(stored, failure)) return false;
+  if (stored == HistoryClubDigest(records, count)) return true;
   std::unordered_map<std::string, int64_t> known;
   if (!KnownDigests(known, failure)) return false;
   if (AllAgree(records, count, known)) return true;
@@ -602,7 +656,14 @@ bool HistoryNoteWrite(const GolferRecord& before, const GolferRecord& after, con
     return true;
   }
   if (!EnsureOpen(failure) || !HistoryExec("BEGIN IMMEDIATE", failure)) return false;
-  bool ok = true;
+  // The club's digest moves by this record's change; a new record (before
+  // all zero) had no part in it. Were it wrong, the next start would find
+  // the club out of step and look golfer by golfer.
+  uint64_t club;
+  bool ok = StoredClubDigest(club, failure);
+  static const unsigned char none[RecordSize] = {};
+  if (std::memcmp(b, none, RecordSize) != 0) club -= RecordDigest(b);
+  ok = ok && StoreClubDigest(club + RecordDigest(a), failure);
   if (renamed) {
     HistoryState state;
     bool from = false, to = false;
@@ -705,5 +766,9 @@ bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::s
     EncodeRecord(golfer.Record, bytes);
     ok = ok && StoreState(key, bytes, rows, played, failure);
   }
-  return Commit(ok, failure);
+  // The file as now written, for the club's digest.
+  const long count = ScoresFileRecordCount();
+  std::vector<unsigned char> records(static_cast<std::size_t>(count) * RecordSize + 1);
+  if (count > 0) ReadRecordBlock(1, count, records.data());
+  return Commit(ok && StoreClubDigest(HistoryClubDigest(records.data(), count), failure), failure);
 }

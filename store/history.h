@@ -41,7 +41,12 @@ void CloseHistory();
 // taken in, one no longer in the file is marked purged today, and a key
 // name that changed carries its scores with it. source names what the new
 // scores came from.
-bool HistoryCatchUp(const char* source, std::string& failure);
+// fileDigest, when given, is HistoryClubDigest of the whole file: when the
+// history took in the same, nothing more is looked at.
+bool HistoryCatchUp(const char* source, std::string& failure, const uint64_t* fileDigest = nullptr);
+// The digest of count records (301 bytes each) as the history follows them:
+// their key names, counts and slots, whatever their order.
+uint64_t HistoryClubDigest(const unsigned char* records, long count);
 // The same for a command that read the records file (count records of 301
 // bytes) without the lock: when the history agrees with them nothing is
 // written; otherwise it catches up under the lock, or, when another copy

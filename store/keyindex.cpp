@@ -193,9 +193,11 @@ void LoadKeyIndex() {
                   " this program can index; the file has not been changed");
   }
   const unsigned char* last = nullptr;
+  uint64_t digest = 0;
   for (long first = 1; first <= count; first += BuildBlockRecords) {
     long n = count - first + 1 < BuildBlockRecords ? count - first + 1 : BuildBlockRecords;
     ReadRecordBlock(first, n, BuildBlock);
+    digest += HistoryClubDigest(BuildBlock, n);
     for (long j = 0; j < n; ++j) {
       KeyIndexEntry& entry = KeyIndex[first + j];
       entry.RecordNumber = static_cast<int16_t>(first + j);
@@ -206,7 +208,7 @@ void LoadKeyIndex() {
   SettleKeyIndex(static_cast<int>(count), last);
   // A write cut short, or a club's first start with the history.
   std::string failure;
-  if (!HistoryCatchUp(HistoryFromRecovery, failure)) PlatformFatal(failure);
+  if (!HistoryCatchUp(HistoryFromRecovery, failure, &digest)) PlatformFatal(failure);
 }
 
 void KeepKeyIndexEntries(const std::vector<int16_t>& positions, const unsigned char* lastRecord) {
