@@ -236,6 +236,11 @@ bool WhsIndexOfDifferentials(const int64_t* tenths, int n, int& index) {
   return true;
 }
 
+int WhsDifferentialsCounted(int n) {
+  int lowest, adjustment;
+  return n <= SlotCount && CountedDifferentials(n, lowest, adjustment) ? lowest : 0;
+}
+
 bool WhsHandicapIndexQuick(const GolferRecord& record, int& tenths, bool& covered) {
   covered = true;
   const int16_t count = TotalScoresValue(record);

@@ -26,6 +26,10 @@ bool WhsHandicapIndex(const GolferRecord& record, int& tenths);
 bool WhsDifferential(int16_t score, float rating, float slope, int pcc, int64_t& tenths);
 bool WhsIndexOfDifferentials(const int64_t* tenths, int n, int& index);
 
+// How many of n differentials (the newest, at most 20) that table counts,
+// the lowest ones; 0 below three or above twenty.
+int WhsDifferentialsCounted(int n);
+
 // The two ways WhsHandicapIndex takes, each exact: 64- and 128-bit
 // arithmetic for the ratings and slopes of real courses (covered false when
 // some slot's numbers lie beyond it, and then tenths and the result mean
