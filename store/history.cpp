@@ -112,7 +112,11 @@ HistoryStatement* const HistoryStatements[] = {&InsertScore, &PutGolfer,    &Get
                                                &MarkCorrected, &MarkPurged, &DropGolfer, &RenameScores,
                                                &ReplaceHeld};
 
+// Prepared on first use, so that a start that finds the club in step
+// prepares none. One that cannot be prepared is null, and the step on it
+// fails with SQLite's reason.
 sqlite3_stmt* Ready(HistoryStatement& s) {
+  if (s.Stmt == nullptr) sqlite3_prepare_v3(HistoryDb, s.Sql, -1, SQLITE_PREPARE_PERSISTENT, &s.Stmt, nullptr);
   sqlite3_reset(s.Stmt);
   sqlite3_clear_bindings(s.Stmt);
   return s.Stmt;
@@ -177,15 +181,32 @@ uint64_t DigestMix(uint64_t h, uint64_t word) {
 }
 
 // The digest of what the history follows of a record's 301 bytes: the
-// count and the slots. Four lanes side by side, for the start-up's sake.
+// count and the slots. It only has to tell a change, not stand an attack:
+// each 64-bit word times an odd number of its own (so a change of any one
+// word always shows in the sum), then mixed. The products are
+// independent of one another, which keeps the start-up's pass quick.
+constexpr int DigestWords = TrackedSlotBytes / 8;
+struct DigestFactors {
+  uint64_t Of[DigestWords];
+  constexpr DigestFactors() : Of() {
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < DigestWords; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      Of[i] = x | 1u;
+    }
+  }
+};
+constexpr DigestFactors SlotFactors;
+
 int64_t SlotsDigest(const unsigned char* bytes) {
-  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
   const unsigned char* slots = bytes + OffSlots;
-  static_assert(TrackedSlotBytes % 8 == 0);
-  for (int i = 0; i < TrackedSlotBytes / 8; ++i) lane[i % 4] = DigestMix(lane[i % 4], DigestWord(slots + 8 * i));
+  uint64_t sum = 0;
+  for (int i = 0; i < DigestWords; ++i) sum += DigestWord(slots + 8 * i) * SlotFactors.Of[i];
   uint64_t count = 0;
   std::memcpy(&count, bytes + OffTotalScores, 3);
-  return static_cast<int64_t>(DigestMix(DigestMix(DigestMix(DigestMix(lane[0], count), lane[1]), lane[2]), lane[3]));
+  return static_cast<int64_t>(DigestMix(DigestMix(sum, count), sum >> 32));
 }
 
 // One record's part of the club's digest: its key name and its slots.
@@ -592,11 +613,6 @@ bool OpenHistory(std::string& failure) {
   sqlite3_busy_timeout(HistoryDb, 10000);
   bool ok = HistoryExec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", failure) &&
             HistoryMigrate(failure);
-  for (HistoryStatement* s : HistoryStatements) {
-    if (ok && sqlite3_prepare_v3(HistoryDb, s->Sql, -1, SQLITE_PREPARE_PERSISTENT, &s->Stmt, nullptr) != SQLITE_OK) {
-      ok = HistoryFailed("read", failure);
-    }
-  }
   if (!ok) CloseHistory();
   return ok;
 }
