@@ -1,6 +1,7 @@
 // Records made from the input: wherever the quick arithmetic of the WHS
 // index covers a record, it gives what the wide arithmetic gives, found or
-// not and the same tenths; and the index itself is the wide one.
+// not and the same tenths; the index itself is the wide one; and each
+// slot's differential is the one the reference finds on the decimals.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ways.Agree(), "quick " + std::string(ways.QuickFound ? "" : "no index ") + std::to_string(ways.Quick) +
                                  " tenths, wide " + std::string(ways.WideFound ? "" : "no index ") +
                                  std::to_string(ways.Wide));
+    const std::string slot = WhsSlotsAgainstReference(record, in);
+    FUZZ_CHECK(slot.empty(), slot);
   } while (in.Pos < in.Size);
   return 0;
 }

@@ -1,7 +1,9 @@
 // Not a fuzzer: RECORDS (default 8 million) records of whs_cases.h from a
 // seeded generator, on every core, each through the quick and the wide
-// arithmetic of the WHS index. Prints how many the quick way covered, how
-// many had an index, the first few that differ and the totals; fails on any.
+// arithmetic of the WHS index, and each slot's differential against the
+// reference of whs_reference.h. Prints how many records the quick way
+// covered, how many had an index, the first few that differ and the totals;
+// fails on any.
 //   whs_compare_all [RECORDS [SEED]]
 #include <atomic>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <string>
 
 #include "every_core.h"
 #include "handicap/whs.h"
@@ -26,15 +29,19 @@ int main(int argc, char** argv) {
     for (uint64_t r = begin; r < end; ++r) {
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
       WhsCaseBytes in = {bytes, sizeof bytes, 0};
-      const WhsWays ways = CompareWhsWays(WhsCaseRecord(in));
+      const GolferRecord record = WhsCaseRecord(in);
+      const WhsWays ways = CompareWhsWays(record);
+      const std::string slot = WhsSlotsAgainstReference(record, in);
       myFound += ways.WideFound;
-      if (!ways.Covered) continue;
-      ++myCovered;
-      if (ways.Agree()) continue;
+      myCovered += ways.Covered;
+      if (ways.Agree() && slot.empty()) continue;
       if (++differ > 20) continue;
       std::lock_guard<std::mutex> lock(out);
-      std::printf("record %llu: quick %d %d, wide %d %d\n", static_cast<unsigned long long>(r), ways.QuickFound,
-                  ways.Quick, ways.WideFound, ways.Wide);
+      if (!ways.Agree()) {
+        std::printf("record %llu: quick %d %d, wide %d %d\n", static_cast<unsigned long long>(r), ways.QuickFound,
+                    ways.Quick, ways.WideFound, ways.Wide);
+      }
+      if (!slot.empty()) std::printf("record %llu: %s\n", static_cast<unsigned long long>(r), slot.c_str());
     }
     covered += myCovered;
     found += myFound;

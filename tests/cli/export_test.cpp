@@ -14,7 +14,6 @@
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
 #include "handicap/handicap.h"
-#include "handicap/whs.h"
 #include "harness.h"
 #include "run_command.h"
 #include "store/storefile.h"
@@ -93,9 +92,8 @@ TEST_F(ExportTest, HeaderAndOneGolfersLine) {
   }
   EXPECT_EQ(lines[0], header);
   EXPECT_EQ(lines[1].substr(0, 28), "ADAMS,01-01-24,Adams,Ann,0,0");
+  // One score with course data: no WHS index.
   std::string smith = "SMITH,01-12-24,\"Smith, Jr\",\"O\"\"Neil\",2,12.48,*,";
-  int tenths;
-  if (WhsHandicapIndex(golfer, tenths)) smith += TenthsText(tenths);
   smith += ",1201,85,71.5,125,1130,90,70.3,0";
   for (int k = 3; k <= 20; ++k) smith += ",0,0,0,0";
   EXPECT_EQ(lines[2], smith);

@@ -87,6 +87,21 @@ e2e_expect_eq "$(od -An -c "$E2E_RUN/out" | tr -s ' ' | tr -d '\n')" \
   "$(printf 'key_name,last_name,first_name,scores,handicap,whs_index,low_index,adjustment\r\nADAMS,Adams,Peter,2,0,,,\r\nSMITH,Smith,John,5,14.591997,15.2,,\r\n' | od -An -c | tr -s ' ' | tr -d '\n')" \
   "stdout bytes"
 
+e2e_case "import, then handicaps: 72.3 at slope 114 gives exactly 5.65, up to 5.7"
+# The differentials are 113 x 5.7 / 114 = 5.65 (5.7), 29.0 and 29.0: three
+# scores, the lowest less 2.0 is 3.7. On the single 72.30000305 it was 3.6.
+printf 'key_name,score_1,rating_1,slope_1,score_2,rating_2,slope_2,score_3,rating_3,slope_3\r\nTIEA,78,72.3,114,99,70,113,99,70,113\r\n' >"$E2E_RUN/tiea.csv"
+run import "$E2E_RUN/tiea.csv"
+e2e_expect_eq "$STATUS" 0 "import status ($ERR)"
+run handicaps
+e2e_expect_eq "$STATUS" 0 "exit status"
+case $OUT in
+  "TIEA "*" 3 "*) ;;
+  *) e2e_fail "not TIEA's line with three scores: $OUT" ;;
+esac
+# The index, then the Low Handicap Index ("-" below twenty scores).
+e2e_expect_eq "$(awk '{ print $(NF - 1) }' <<<"$OUT")" "3.7" "the index"
+
 e2e_case "usage errors: a reason and the usage on stderr, status 2"
 golfers "$SMITH" >"$E2E_WORK/Scores.Ran"
 for args in "handicaps --bogus" "handicaps extra" "check --fix"; do
