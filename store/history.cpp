@@ -145,6 +145,9 @@ bool HistoryMigrate(std::string& failure) {
               "); this one knows schema " + std::to_string(HistorySchemaVersion);
     return false;
   }
+  // A rollback journal, not WAL: the folder may be shared between machines,
+  // where WAL's shared memory does not reach. (Set outside a transaction.)
+  if (version == 0 && !HistoryExec("PRAGMA journal_mode = DELETE", failure)) return false;
   // Each step takes the file one version up, in one transaction with the
   // version itself, so a cut leaves it wholly at one version.
   if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
@@ -607,12 +610,11 @@ bool OpenHistory(std::string& failure) {
     CloseHistory();
     return false;
   }
-  // A rollback journal, not WAL: the folder may be shared between machines,
-  // where WAL's shared memory does not reach. Each commit is on the disk
-  // before it returns.
+  // Each commit is on the disk before it returns.
   sqlite3_busy_timeout(HistoryDb, 10000);
-  bool ok = HistoryExec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", failure) &&
-            HistoryMigrate(failure);
+  // DELETE is SQLite's own default; only WAL would last from an earlier
+  // connection, and it is set here once, when the schema is made.
+  bool ok = HistoryExec("PRAGMA synchronous = FULL", failure) && HistoryMigrate(failure);
   if (!ok) CloseHistory();
   return ok;
 }

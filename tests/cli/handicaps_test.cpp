@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/headless.h"
 #include "harness.h"
 #include "run_command.h"
 
@@ -79,6 +80,39 @@ TEST_F(HandicapsTest, ErrorsAndUsage) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
+  }
+  r = RunCommandLine({"handicaps", "--on", "2024-02-30"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Err.rfind("parlenza: --on takes a date as YYYY-MM-DD: '2024-02-30'", 0), 0u) << r.Err;
+}
+
+// The index in effect on a day is worked out from the scores played before
+// it. The slots are dated back from 2024-06-15: 12 June 18.0, 10 June 13.0,
+// 1 June 16.0, 20 May 8.0 (at 72 and 113 the differential is the score less
+// 72).
+TEST_F(HandicapsTest, IndexInEffectOnADay) {
+  HeadlessSetClock(2024, 6, 15, 10, 0, 0);
+  WriteScoresFile({MakeGolfer("DATED", "Dated", "Dan",
+                              {{612, 90, 72.0f, 113.0f}, {610, 85, 72.0f, 113.0f}, {601, 88, 72.0f, 113.0f},
+                               {520, 80, 72.0f, 113.0f}})});
+  struct Case {
+    const char* On;
+    const char* Index;   // the CSV's whs_index
+  };
+  const Case cases[] = {
+      {"2024-06-10", ""},      // two scores before it
+      {"2024-06-11", "6.0"},   // three: 8.0 less 2.0
+      {"2024-06-12", "6.0"},   // the day's own score is not yet in
+      {"2024-06-13", "7.0"},   // four: 8.0 less 1.0
+      {"", "7.0"},             // after every score held
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.On);
+    std::vector<std::string> args = {"handicaps", "--csv"};
+    if (*c.On != '\0') args.insert(args.end(), {"--on", c.On});
+    const CommandResult r = RunCommandLine(args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(r.Out.find("\r\n") + 2), std::string("DATED,Dated,Dan,4,0,") + c.Index + ",,\r\n");
   }
 }
 

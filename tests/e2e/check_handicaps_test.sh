@@ -102,6 +102,20 @@ esac
 # The index, then the Low Handicap Index ("-" below twenty scores).
 e2e_expect_eq "$(awk '{ print $(NF - 1) }' <<<"$OUT")" "3.7" "the index"
 
+e2e_case "import, then handicaps --csv: an exceptional score's reduction is shown"
+# At 72 and 113 a differential is the score less 72: 20.0 on 1, 2 and 3 June
+# give 18.0; 10.0 on 10 June is 8.0 better, so each differential loses 1.0:
+# the lowest of four, 9.0, less 1.0 is 8.0.
+printf 'key_name,date_1,score_1,rating_1,slope_1,date_2,score_2,rating_2,slope_2,date_3,score_3,rating_3,slope_3,date_4,score_4,rating_4,slope_4\r\nESR,610,82,72,113,603,92,72,113,602,92,72,113,601,92,72,113\r\n' >"$E2E_RUN/esr.csv"
+run import "$E2E_RUN/esr.csv"
+e2e_expect_eq "$STATUS" 0 "import status ($ERR)"
+run handicaps --csv
+e2e_expect_eq "$STATUS" 0 "exit status ($ERR)"
+case $OUT in
+  *$'\r\n'"ESR,,,4,"*",8.0,,-1.0"$'\r') ;;
+  *) e2e_fail "not the reduced index: $OUT" ;;
+esac
+
 e2e_case "usage errors: a reason and the usage on stderr, status 2"
 golfers "$SMITH" >"$E2E_WORK/Scores.Ran"
 for args in "handicaps --bogus" "handicaps extra" "check --fix"; do
