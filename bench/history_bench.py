@@ -152,9 +152,18 @@ def main():
         show("sqlite3 .import of the same rows", floor)
         print("  ratio %.2f (goal at most 2)" % (median(seed) / median(floor)))
 
-        # Start-up and handicaps with the history in step.
-        starts = [cpu_of_start(BIN, seeded) for _ in range(RUNS)]
-        lists = [wall([BIN, "handicaps"], seeded) for _ in range(RUNS)]
+        # Start-up and handicaps with the history in step; the baseline in the
+        # same folder, turn about, so that both read the same records file
+        # from the page cache (the baseline leaves History.db alone).
+        starts, lists, base_starts, base_lists = [], [], [], []
+        for run in range(RUNS * 2):
+            starts.append(cpu_of_start(BIN, seeded))
+            if BASELINE:
+                base_starts.append(cpu_of_start(BASELINE, seeded))
+            if run < RUNS:
+                lists.append(wall([BIN, "handicaps"], seeded))
+                if BASELINE:
+                    base_lists.append(wall([BASELINE, "handicaps"], seeded))
         print("with the history in step:")
         show("start-up CPU", starts)
         show("handicaps, wall", lists)
@@ -162,8 +171,6 @@ def main():
             plain = os.path.join(tmp, "plain")
             os.mkdir(plain)
             shutil.copy(master, plain)
-            base_starts = [cpu_of_start(BASELINE, plain) for _ in range(RUNS)]
-            base_lists = [wall([BASELINE, "handicaps"], plain) for _ in range(RUNS)]
             show("baseline start-up CPU", base_starts)
             show("baseline handicaps, wall", base_lists)
             print("  start-up ratio %.2f (goal at most 1.3)" % (median(starts) / median(base_starts)))
