@@ -62,7 +62,9 @@ test: build
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
 # start-up with a full records file, bytes of one PgDn, purge times against
 # cp and sync of the same file, export and import of a full club against the
-# same.
+# same, the score history's costs (BENCH_BASELINE: a parlenza built without
+# the history, to time against).
+BENCH_BASELINE ?=
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
 	python3 bench/output_bench.py $(BUILD)
@@ -71,6 +73,7 @@ bench: build
 	$(CMAKE) --build $(BUILD) --target bench_purge -j $(JOBS)
 	$(BUILD)/bench_purge
 	python3 bench/cli_bench.py $(BUILD)
+	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
 
 # The program and its man page under PREFIX; like `make run`, no GoogleTest.
 install:
