@@ -30,6 +30,7 @@ cat >"$TMP/bin/apt-get" <<'EOF'
 #!/bin/bash
 echo "${DEBIAN_FRONTEND:-unset} $*" >>"$FAKE_DIR/apt.log"
 case " $* " in *" install "*) [ -e "$FAKE_DIR/apt-fails" ] && exit 100 ;; esac
+case " $* " in *" update "*) [ -e "$FAKE_DIR/update-fails" ] && exit 100 ;; esac
 exit 0
 EOF
 # id stand-in for a user who is not root (only -u is asked).
@@ -135,6 +136,14 @@ run program "ii g++"
 rm "$TMP/apt-fails"
 [ $status -eq 1 ] || fail "status $status"
 grep -q "apt-get could not install cmake make libncurses-dev" <<<"$out" || fail "message: $out"
+
+case_name="apt-get update fails (no network): the install is tried with the lists there are"
+touch "$TMP/update-fails"
+run program "ii g++" "ii cmake" "ii make" "ii libsqlite3-dev"
+rm "$TMP/update-fails"
+[ $status -eq 0 ] || fail "status $status: $out"
+[ "$(installed)" = libncurses-dev ] || fail "installed $(installed)"
+grep -q "apt-get update failed" <<<"$out" || fail "no word of the failed update: $out"
 
 case_name="not a Debian-like system"
 run program -- PARLENZA_DPKG_QUERY=/nonexistent/dpkg-query
