@@ -68,6 +68,9 @@ const ProblemCase ProblemCases[] = {
      "record 2 \"Brown\": the key name holds lower case, which cannot be typed"},
     {"a control byte", [](auto& g) { SetField(g[1].KeyName, std::string("BR\x01WN")); },
      "record 2 \"BR\xE2\x98\xBAWN\": the key name holds control bytes, which cannot be typed"},
+    // DEL is a control byte too; its glyph is the house, U+2302.
+    {"a DEL byte", [](auto& g) { SetField(g[1].KeyName, std::string("BR\x7FWN")); },
+     "record 2 \"BR\xE2\x8C\x82WN\": the key name holds control bytes, which cannot be typed"},
     {"an empty key name", [](auto& g) { SetField(g[1].KeyName, ""); },
      "record 2 \"\": the key name is empty"},
     {"a duplicate, trailing blanks aside", [](auto& g) { SetField(g[2].KeyName, "JONES"); },
