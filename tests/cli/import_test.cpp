@@ -229,6 +229,19 @@ TEST_F(ImportTest, AppendsWithTheScreensHandicapAndTheGivenCount) {
   EXPECT_EQ(Bits(blake.Handicap), 0u);
 }
 
+// The ends of the 16-bit range are whole numbers a slot holds: taken as
+// they are.
+TEST_F(ImportTest, TheEndsOfTheSixteenBitRangeAreTaken) {
+  WriteFile("in.csv", std::string(ShortHeader) + "LOW,,,,2,,-32768,-32768,70,113,32767,32767,70,113\r\n");
+  const CommandResult result = RunCommandLine({"import", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  const GolferRecord low = ReadScoresFile()[2];
+  EXPECT_EQ(low.Slot[1].ScoreDate, -32768);
+  EXPECT_EQ(low.Slot[1].Score, -32768);
+  EXPECT_EQ(low.Slot[2].ScoreDate, 32767);
+  EXPECT_EQ(low.Slot[2].Score, 32767);
+}
+
 TEST_F(ImportTest, UsageErrors) {
   struct Case { std::vector<std::string> Args; const char* Message; };
   const Case cases[] = {
