@@ -196,6 +196,13 @@ TEST_F(ExportTest, OutputFileIsWholeOrUntouched) {
   struct stat st;
   ASSERT_EQ(stat("out.csv", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // Through a symbolic link the file it names is written; the link stays.
+  std::filesystem::create_symlink("out.csv", "latest.csv");
+  WriteFile("out.csv", "earlier export\r\n");
+  ASSERT_EQ(RunCommandLine({"export", "-o", "latest.csv"}).Status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("latest.csv"));
+  EXPECT_EQ(ReadFile("out.csv").substr(0, 9), "key_name,");
 }
 
 TEST_F(ExportTest, StrayBytesAreNamedAndAMissingFileIsAFailure) {
