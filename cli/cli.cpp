@@ -25,6 +25,12 @@ const char* const UsageText =
     "  import FILE [--dry-run]  add the golfers of a CSV file; --dry-run only checks\n"
     "  check                    report problems in Scores.Ran (writes nothing)\n"
     "  handicaps [--csv]        each golfer's handicap and WHS Handicap Index\n"
+    "  history KEY [--csv]      one golfer's scores in History.db, each with the\n"
+    "                           index after it\n"
+    "  history export [-o FILE] every score held in History.db as CSV\n"
+    "  history import FILE [--dry-run]\n"
+    "                           replace the held scores of the golfers in a CSV\n"
+    "                           file (as history export writes it)\n"
     "  help                     this text\n"
     "\n"
     "Options:\n"
@@ -105,6 +111,28 @@ bool WriteStandardOutput(const std::string& text) {
   return true;
 }
 
+namespace {
+
+std::size_t Utf8Characters(const std::string& text) {
+  std::size_t characters = 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return characters;
+}
+
+}  // namespace
+
+void AppendLeft(std::string& line, const std::string& text, std::size_t width) {
+  const std::size_t characters = Utf8Characters(text);
+  line += text;
+  if (characters < width) line.append(width - characters, ' ');
+}
+
+void AppendRight(std::string& line, const std::string& text, std::size_t width) {
+  const std::size_t characters = Utf8Characters(text);
+  if (characters < width) line.append(width - characters, ' ');
+  line += text;
+}
+
 int CommandMain(int argc, char** argv, bool& runScreens) {
   runScreens = false;
   StartDirectory.clear();
@@ -138,6 +166,7 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   if (command == "import") return RunImport(count, args);
   if (command == "check") return RunCheck(count, args);
   if (command == "handicaps") return RunHandicaps(count, args);
+  if (command == "history") return RunHistory(count, args);
   if (command == "help") return ShowUsage();
   return UsageError("unknown command '" + command + "'");
 }

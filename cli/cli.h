@@ -13,3 +13,4 @@ int RunExport(int argc, char** argv);
 int RunImport(int argc, char** argv);
 int RunCheck(int argc, char** argv);
 int RunHandicaps(int argc, char** argv);
+int RunHistory(int argc, char** argv);

@@ -154,8 +154,9 @@ std::errc ReadCsvReal(const char* first, const char* last, float& value) {
   return result.ec;
 }
 
-std::string TenthsText(int tenths) {
-  const long whole = tenths < 0 ? -static_cast<long>(tenths) : tenths;
+std::string TenthsText(int64_t tenths) {
+  // Unsigned, so the lowest value has a magnitude too.
+  const uint64_t whole = tenths < 0 ? 0 - static_cast<uint64_t>(tenths) : static_cast<uint64_t>(tenths);
   std::string text = tenths < 0 ? "-" : "";
   text += std::to_string(whole / 10);
   text += '.';

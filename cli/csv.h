@@ -28,7 +28,7 @@ char* PutCsvReal(char* p, float value);
 constexpr std::size_t CsvTextRoom(std::size_t width) { return 3 * width + 2; }
 char* PutCsvText(char* p, const char* field, std::size_t width);
 // A value held in tenths, with one decimal: 123 is "12.3", -5 is "-0.5".
-std::string TenthsText(int tenths);
+std::string TenthsText(int64_t tenths);
 
 // A code page 437 text field as UTF-8, its trailing blanks removed. Every
 // byte becomes a character of its own (the control codes their glyphs, NUL

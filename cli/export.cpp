@@ -1,13 +1,8 @@
 // parlenza export [-o FILE]: every golfer as CSV, in key-name order.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,32 +10,13 @@
 #include "cli/command.h"
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
+#include "cli/outputfile.h"
 #include "cli/records.h"
 #include "cli/sidebyside.h"
 #include "handicap/whs.h"
-#include "store/filewrite.h"
 #include "store/record.h"
-#include "store/storefile.h"
 
 namespace {
-
-// Where a file is written in the end: the target of a symbolic link, so the
-// link stays a link.
-std::string ExportTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target = real;
-  std::free(real);
-  return target;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The export's text: the header, then every golfer's line in key-name
 // order, formed in parts side by side (the WHS index of each golfer is the
@@ -88,93 +64,6 @@ void ExportText::Form(std::size_t part) {
     DecodeRecord(File.Record(Order[i]), record);
     AppendExportRow(out, record, IndexColumn(Indexes, record));
   }
-}
-
-int WriteExportParts(int fd, ExportText& text) {
-  int error = 0;
-  for (std::size_t i = 0; i < text.Count() && error == 0; ++i) {
-    const std::string& part = text.Part(i);
-    error = FileWriteAll(fd, part.data(), part.size());
-  }
-  return error;
-}
-
-// Writes the whole text to a new file beside the target, syncs it and
-// renames it over the target, so a failed export leaves whatever was there
-// before. A file written over keeps its mode (keepMode). 0 or the errno;
-// doing names the step that failed.
-int ReplaceExportFile(const std::string& target, ExportText& text, bool keepMode, mode_t mode,
-                      const char*& doing) {
-  const std::string temp = target + ".part-" + std::to_string(getpid());
-  int fd;
-  doing = "create";
-  int error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, keepMode ? mode : 0666, fd);
-  if (error != 0) return error;
-  // The umask does not apply to the mode kept.
-  if (keepMode && fchmod(fd, mode) != 0) error = errno;
-  if (error == 0) {
-    doing = "write";
-    error = WriteExportParts(fd, text);
-  }
-  if (error == 0) {
-    doing = "sync";
-    error = FileSync(fd, true);
-  }
-  const int closed = FileClose(fd);
-  if (error == 0 && closed != 0) {
-    doing = "close";
-    error = closed;
-  }
-  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) {
-    doing = "rename";
-    error = errno;
-  }
-  if (error != 0) {
-    unlink(temp.c_str());
-    return error;
-  }
-  // The rename itself lasts once the folder is synced.
-  doing = "sync the folder of";
-  int folder;
-  error = FileOpen(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0, folder);
-  if (error != 0) return error;
-  error = FileSync(folder);
-  FileClose(folder);
-  return error;
-}
-
-// A device, a pipe or the like is written as it is: it cannot be replaced.
-int WriteExportStream(const std::string& path, ExportText& text, const char*& doing) {
-  int fd;
-  doing = "open";
-  int error = FileOpen(path.c_str(), O_WRONLY, 0, fd);
-  if (error != 0) return error;
-  doing = "write";
-  error = WriteExportParts(fd, text);
-  const int closed = FileClose(fd);
-  return error != 0 ? error : closed;
-}
-
-bool WriteExportFile(const std::string& path, ExportText& text) {
-  const std::string target = ExportTarget(path);
-  struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && IsStoreFile(st.st_dev, st.st_ino)) {
-    CommandMessage("will not write the export over " + path + ": it is one of the records files");
-    return false;
-  }
-  const char* doing = "";
-  int error;
-  if (exists && !S_ISREG(st.st_mode)) {
-    error = WriteExportStream(target, text, doing);
-  } else {
-    error = ReplaceExportFile(target, text, exists, exists ? (st.st_mode & 07777) : 0, doing);
-  }
-  if (error != 0) {
-    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + SystemReason(error));
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -282,5 +171,8 @@ int RunExport(int argc, char** argv) {
     }
     return 0;
   }
-  return WriteExportFile(UserPath(output), csv) ? 0 : 1;
+  return WriteOutputFile(UserPath(output), csv.Count(),
+                         [&csv](std::size_t i) -> const std::string& { return csv.Part(i); })
+             ? 0
+             : 1;
 }

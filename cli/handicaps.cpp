@@ -24,16 +24,7 @@ constexpr const char* NoIndexMark = "-";
 // A text field left-aligned in its own width of characters (each code page
 // 437 byte is one character on the terminal).
 void AppendColumn(std::string& line, const char* field, std::size_t width) {
-  const std::string text = CsvText(field, width);
-  std::size_t characters = 0;
-  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  line += text;
-  line.append(width - characters, ' ');
-}
-
-void AppendRight(std::string& line, const std::string& text, std::size_t width) {
-  if (text.size() < width) line.append(width - text.size(), ' ');
-  line += text;
+  AppendLeft(line, CsvText(field, width), width);
 }
 
 // The index in effect on day of every golfer in the history: from the

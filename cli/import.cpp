@@ -20,11 +20,10 @@
 #include "cli/command.h"
 #include "cli/csv.h"
 #include "cli/golfercsv.h"
+#include "cli/importcsv.h"
 #include "cli/records.h"
 #include "store/history.h"
 #include "cli/sidebyside.h"
-#include "console/forms.h"
-#include "handicap/handicap.h"
 #include "shell/state.h"
 #include "store/keyindex.h"
 #include "store/purge.h"
@@ -40,11 +39,6 @@ enum ImportFixed { KeyColumn, StartColumn, LastColumn, FirstColumn, TotalColumn,
                    MarkColumn, WhsColumn };
 enum ImportSlotPart { DatePart, ScorePart, RatingPart, SlopePart };
 
-struct ImportProblem {
-  int Line;
-  std::string Text;
-};
-
 // The rows of one piece of the file, read apart from the others. A row whose
 // key name is sound is kept, so duplicates are found across the pieces; a
 // sound row is kept as the record to be written, its handicap formed.
@@ -57,9 +51,7 @@ struct ImportPiece {
   std::vector<char> Sound;           // no problem in the row but its key's
 };
 
-struct ImportRun {
-  std::string FileName;              // as the user gave it, for the messages
-  std::vector<std::string> Header;   // the header's names, by CSV column
+struct ImportRun : ImportSource {
   int ColumnOf[ImportCodeCount] = {}; // the CSV column of each code, or -1
   std::vector<ImportProblem> Problems;
   std::vector<ImportPiece> Pieces;
@@ -87,159 +79,37 @@ int ImportCode(std::string_view name) {
   return -1;
 }
 
-void AddProblem(const ImportRun& run, std::vector<ImportProblem>& problems, int line, int column,
-                const std::string& reason) {
-  std::string text = run.FileName + ":" + std::to_string(line) + ": ";
-  if (column >= 0) {
-    const std::string name =
-        static_cast<std::size_t>(column) < run.Header.size() ? run.Header[static_cast<std::size_t>(column)] : "";
-    text += (name.empty() ? "column " + std::to_string(column + 1)
-                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
-  }
-  problems.push_back({line, text + reason});
-}
-
 bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
-  std::vector<std::string_view> fields;
-  int line = 1;
-  std::string problem;
-  int problemField = 0;
-  const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
-  if (row == CsvRow::End) {
-    AddProblem(run, run.Problems, 1, -1, "no header row (the file is empty)");
-    return false;
-  }
-  if (row == CsvRow::Bad) {
-    AddProblem(run, run.Problems, line, problemField, problem);
-    return false;
-  }
-  run.Header.assign(fields.begin(), fields.end());
+  int line;
+  if (!ReadImportHeaderRow(run, reader, run.Problems, line)) return false;
+  const std::vector<std::string>& fields = run.Header;
   std::fill(std::begin(run.ColumnOf), std::end(run.ColumnOf), -1);
   bool good = true;
   for (std::size_t c = 0; c < fields.size(); ++c) {
     const int code = ImportCode(fields[c]);
     const int column = static_cast<int>(c);
     if (code < 0) {
-      AddProblem(run, run.Problems, line, column, "not a column name of the export");
+      AddImportProblem(run, run.Problems, line, column, "not a column name of the export");
       good = false;
     } else if (run.ColumnOf[code] >= 0) {
-      AddProblem(run, run.Problems, line, column, "also column " + std::to_string(run.ColumnOf[code] + 1));
+      AddImportProblem(run, run.Problems, line, column, "also column " + std::to_string(run.ColumnOf[code] + 1));
       good = false;
     } else {
       run.ColumnOf[code] = column;
     }
   }
   if (run.ColumnOf[KeyColumn] < 0) {
-    AddProblem(run, run.Problems, line, -1, "the header has no key_name column");
+    AddImportProblem(run, run.Problems, line, -1, "the header has no key_name column");
     good = false;
   }
   return good;
-}
-
-// The field without blanks around it, as numbers are read.
-std::pair<const char*, const char*> ImportNumberText(std::string_view field) {
-  const char* first = field.data();
-  const char* last = first + field.size();
-  while (first < last && *first == ' ') ++first;
-  while (last > first && last[-1] == ' ') --last;
-  return {first, last};
-}
-
-bool ImportWhole(std::string_view field, int16_t& value, std::string& reason) {
-  auto [first, last] = ImportNumberText(field);
-  value = 0;
-  if (first == last) return true;
-  const bool negative = *first == '-';
-  if (*first == '-' || *first == '+') ++first;
-  while (last - first > 5 && *first == '0') ++first;
-  // Up to five digits, summed without a branch per digit.
-  bool digits = first < last;
-  long number = 0;
-  for (const char* p = first; p < last && p < first + 6; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    digits = digits && digit < 10;
-    number = number * 10 + static_cast<long>(digit);
-  }
-  for (const char* p = first + 6; p < last; ++p) digits = digits && *p >= '0' && *p <= '9';
-  if (!digits) {
-    reason = "\"" + std::string(field) + "\" is not a whole number";
-    return false;
-  }
-  if (negative) number = -number;
-  if (last - first > 5 || number < -32768 || number > 32767) {
-    reason = std::string(field) + " is outside the range -32768 to 32767";
-    return false;
-  }
-  value = static_cast<int16_t>(number);
-  return true;
-}
-
-bool ImportReal(std::string_view field, float& value, std::string& reason) {
-  auto [first, last] = ImportNumberText(field);
-  value = 0.0f;
-  if (first == last) return true;
-  const std::errc result = ReadCsvReal(first, last, value);
-  if (result == std::errc::invalid_argument) {
-    reason = "\"" + std::string(field) + "\" is not a number";
-    return false;
-  }
-  if (result == std::errc::result_out_of_range) {
-    reason = std::string(field) + " is outside the single-precision range";
-    return false;
-  }
-  return true;
-}
-
-// A text field: UTF-8 to code page 437, trailing blanks removed, at most
-// width characters.
-bool ImportText(std::string_view field, std::size_t width, std::string& bytes, std::string& reason) {
-  if (!CsvToCp437(field, bytes, reason)) return false;
-  bytes = TrimRight(bytes);
-  if (bytes.size() > width) {
-    reason = "longer than " + std::to_string(width) + " characters";
-    return false;
-  }
-  return true;
-}
-
-// The key name as the screens store and look it up: upper-cased, at most 20
-// characters, not empty, and made of characters a keyboard can type.
-bool ImportKeyName(std::string_view field, std::string& key, std::string& reason) {
-  if (!ImportText(field, sizeof GolferRecord{}.KeyName, key, reason)) return false;
-  key = UpperCase(key);
-  if (key.empty()) {
-    reason = "empty";
-    return false;
-  }
-  for (unsigned char b : key) {
-    if (b < 0x20 || b == 0x7F) {
-      reason = "holds a control character, which cannot be typed to find the golfer";
-      return false;
-    }
-  }
-  return true;
-}
-
-// The handicap as the screens form it, with the count of scores in
-// TotalScores; the count is then kept as given, as adding scores keeps a
-// count past 20.
-void FormImportedHandicap(GolferRecord& record, int count) {
-  SetTotalScores(record, count);
-  FormRecordHandicap(record);
-  SetTotalScores(record, count);
 }
 
 // Checks one row; a row whose key name is sound goes into the piece.
 void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<std::string_view>& fields,
                    int line) {
   std::vector<ImportProblem>& problems = piece.Problems;
-  if (fields.size() != run.Header.size()) {
-    const int column = static_cast<int>(std::min(fields.size(), run.Header.size()));
-    AddProblem(run, problems, line, fields.size() < run.Header.size() ? column : -1,
-               "the row has " + std::to_string(fields.size()) + " fields, the header " +
-                   std::to_string(run.Header.size()));
-    return;
-  }
+  if (!ImportRowWidth(run, problems, fields.size(), line)) return;
   GolferRecord record;
   std::memset(&record, 0, sizeof record);
   std::string reason;
@@ -247,7 +117,7 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
 
   const int keyColumn = run.ColumnOf[KeyColumn];
   const bool keySound = ImportKeyName(fields[static_cast<std::size_t>(keyColumn)], bytes, reason);
-  if (!keySound) AddProblem(run, problems, line, keyColumn, reason);
+  if (!keySound) AddImportProblem(run, problems, line, keyColumn, reason);
   SetField(record.KeyName, bytes);
   const std::size_t before = problems.size();
 
@@ -259,7 +129,7 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
     const int column = run.ColumnOf[text.Code];
     bytes.clear();
     if (column >= 0 && !ImportText(fields[static_cast<std::size_t>(column)], text.Width, bytes, reason)) {
-      AddProblem(run, problems, line, column, reason);
+      AddImportProblem(run, problems, line, column, reason);
     }
     SetField(text.Field, static_cast<int>(text.Width), bytes);
   }
@@ -269,7 +139,7 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
     const auto [first, last] = ImportNumberText(fields[static_cast<std::size_t>(column)]);
     const std::string mark(first, last);
     if (mark == "*") record.Mark = '*';
-    else if (!mark.empty()) AddProblem(run, problems, line, column, "\"" + mark + "\" is not * or empty");
+    else if (!mark.empty()) AddImportProblem(run, problems, line, column, "\"" + mark + "\" is not * or empty");
   }
 
   int lastFilled = 0;
@@ -284,7 +154,7 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
       else if (part == ScorePart) good = ImportWhole(field, slot.Score, reason);
       else if (part == RatingPart) good = ImportReal(field, slot.CourseRating, reason);
       else good = ImportReal(field, slot.SlopeRating, reason);
-      if (!good) AddProblem(run, problems, line, column, reason);
+      if (!good) AddImportProblem(run, problems, line, column, reason);
     }
     // A slot holds a score unless all its bytes are zero.
     if (slot.ScoreDate != 0 || slot.Score != 0 || std::bit_cast<uint32_t>(slot.CourseRating) != 0 ||
@@ -300,8 +170,8 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
       int given = -1;
       const auto result = std::from_chars(first, last, given);
       if (result.ec != std::errc() || result.ptr != last || given < 0 || given > 999) {
-        AddProblem(run, problems, line, column,
-                   "\"" + std::string(first, last) + "\" is not a whole number from 0 to 999");
+        AddImportProblem(run, problems, line, column,
+                         "\"" + std::string(first, last) + "\" is not a whole number from 0 to 999");
       }
       count = given;
     }
@@ -337,7 +207,7 @@ void ReadImportPiece(const ImportRun& run, std::string_view text, ImportPiece& p
     if (row == CsvRow::End) break;
     if (row == CsvRow::Bad) {
       piece.Malformed = true;
-      AddProblem(run, piece.Problems, line, problemField, problem);
+      AddImportProblem(run, piece.Problems, line, problemField, problem);
     } else {
       ReadImportRow(run, piece, fields, line);
     }
@@ -354,8 +224,8 @@ void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_ma
     key = key.substr(0, key.find_last_not_of(' ') + 1);
     const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
     if (!added) {
-      AddProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
-                 std::string(key) + " is also on line " + std::to_string(seen->second));
+      AddImportProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
+                       std::string(key) + " is also on line " + std::to_string(seen->second));
       continue;
     }
     if (!piece.Sound[i]) continue;
@@ -421,33 +291,21 @@ void CheckStoredKeys(ImportRun& run) {
   for (std::size_t i = 0; i < run.Keys.size(); ++i) {
     const std::string key(run.Keys[i]);
     if (KeyNameStored(key)) {
-      AddProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn], key + " is already in " + ScoresFileName);
+      AddImportProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn],
+                       key + " is already in " + ScoresFileName);
     }
   }
   const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Keys.size());
   if (total > KeyIndexCapacity) {
-    AddProblem(run, run.Problems, 1, -1,
-               std::to_string(run.Keys.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
-                   ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
-                   " a record number can name");
+    AddImportProblem(run, run.Problems, 1, -1,
+                     std::to_string(run.Keys.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
+                         ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
+                         " a record number can name");
   }
 }
 
 std::string GolferCount(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " golfer" : " golfers");
-}
-
-int ReportImportProblems(ImportRun& run) {
-  std::stable_sort(run.Problems.begin(), run.Problems.end(),
-                   [](const ImportProblem& a, const ImportProblem& b) { return a.Line < b.Line; });
-  std::string text;
-  for (const ImportProblem& problem : run.Problems) text += problem.Text + "\n";
-  std::fflush(stdout);
-  std::fputs(text.c_str(), stderr);
-  const std::size_t n = run.Problems.size();
-  CommandMessage("nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " +
-                 run.FileName);
-  return 1;
 }
 
 // Appends the golfers as records RecordCount + 1 ... by the purge's swap.
@@ -522,7 +380,7 @@ int RunImport(int argc, char** argv) {
     // after the new file is in place.
     const std::string refusal = ClaimScoresFile();
     if (!refusal.empty()) {
-      if (!run.Problems.empty()) ReportImportProblems(run);
+      if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n", refusal.c_str());
       return 1;
@@ -533,7 +391,7 @@ int RunImport(int argc, char** argv) {
   }
   CheckStoredKeys(run);
 
-  if (!run.Problems.empty()) status = ReportImportProblems(run);
+  if (!run.Problems.empty()) status = ReportImportProblems(run.Problems, run.FileName);
   else if (dryRun) {
     std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Keys.size()).c_str(),
                 ScoresFileName);

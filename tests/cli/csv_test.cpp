@@ -113,9 +113,12 @@ TEST(CsvReal, ReadsWhatFromCharsReads) {
 }
 
 TEST(CsvTenths, OneDecimalWithTheSign) {
-  struct Case { int Tenths; const char* Text; };
+  struct Case { int64_t Tenths; const char* Text; };
   const Case cases[] = {{123, "12.3"}, {0, "0.0"}, {5, "0.5"}, {-5, "-0.5"}, {-15, "-1.5"},
-                        {540, "54.0"}, {-100, "-10.0"}};
+                        {540, "54.0"}, {-100, "-10.0"},
+                        // A differential's tenths are 64-bit: the ends of the range.
+                        {std::numeric_limits<int64_t>::max(), "922337203685477580.7"},
+                        {std::numeric_limits<int64_t>::min(), "-922337203685477580.8"}};
   for (const Case& c : cases) EXPECT_EQ(TenthsText(c.Tenths), c.Text) << c.Tenths;
 }
 

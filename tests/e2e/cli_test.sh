@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The command line through the real binary: export and import as plain
-# commands, the screens on the imported file, -C DIR, the import refused while
-# the screens hold the file, usage errors, help and version, and the install.
+# The command line through the real binary: export, import and history as
+# plain commands, the screens on the imported file, -C DIR, the import
+# refused while the screens hold the file, usage errors, help and version,
+# and the install.
 source "${E2E_LIB:?E2E_LIB names tests/e2e/lib.sh}"
 
 BIN=$PARLENZA_BIN
@@ -118,6 +119,31 @@ e2e_expect_eq "$STATUS" 2 "status for a missing DIR"
 e2e_expect_eq "$(err)" "parlenza: cannot use the data directory $E2E_RUN/nowhere: No such file or directory" \
   "message for a missing DIR"
 
+e2e_case "history import of a CSV, then one golfer's scores as CSV"
+cd "$E2E_WORK"
+{
+  e2e_record SMITH Smith John
+  e2e_record ADAMS Adams Al
+} >Scores.Ran
+printf '%s\r\n' 'key_name,played_on,score,rating,slope,pcc,entered_at' \
+  'smith,2026-05-10,85,72,113,1,2026-05-10 18:45:00' \
+  'adams,2026-03-01,80,71,120,0,2026-03-01 16:30:00' \
+  'SMITH,2026-04-02,82,72,113,0,2026-04-02 17:00:00' >"$E2E_RUN/scores.csv"
+run history import "$E2E_RUN/scores.csv"
+e2e_expect_eq "$STATUS" 0 "history import status: $(err)"
+e2e_expect_eq "$(out)" "Imported 3 scores of 2 golfers into History.db." "history import summary"
+run history smith --csv
+e2e_expect_eq "$STATUS" 0 "history smith --csv status: $(err)"
+# Oldest first; (82 - 72) x 113 / 113 = 10.0, (85 - 72 - 1) = 12.0.
+printf '%s\r\n' 'played_on,score,rating,slope,pcc,differential,counts,index_after,adjustment,source,entered_at' \
+  '2026-04-02,82,72,113,0,10.0,no,,,history import,2026-04-02 17:00:00' \
+  '2026-05-10,85,72,113,1,12.0,no,,,history import,2026-05-10 18:45:00' >"$E2E_RUN/expected"
+cmp -s "$E2E_RUN/out" "$E2E_RUN/expected" || e2e_fail "history smith --csv printed: $(out)"
+# The record holds the two scores now: slot 1 the newest, dated MMDD.
+run export
+grep -q '^SMITH,01-01-24,Smith,John,2,0,,,510,85,72,113,402,82,72,113,0,' "$E2E_RUN/out" ||
+  e2e_fail "SMITH's record after the history import: $(grep '^SMITH' "$E2E_RUN/out")"
+
 e2e_case "usage errors, help and version"
 cd "$E2E_WORK"
 expect_usage_error "unknown command 'frobnicate'" frobnicate
@@ -150,7 +176,7 @@ if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   e2e_expect_eq "$warnings" "" "groff warnings for the man page"
   text=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
-  for word in export import check handicaps --dry-run --data PARLENZA_PRINTER ESCDELAY "EXIT STATUS"; do
+  for word in export import check handicaps history --dry-run --data PARLENZA_PRINTER ESCDELAY "EXIT STATUS"; do
     grep -q -- "$word" <<<"$text" || e2e_fail "the man page does not mention $word"
   done
 fi

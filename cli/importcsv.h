@@ -1,0 +1,57 @@
+#pragma once
+// What the two imports (import, history import) share: the header row, the
+// fields read as numbers and key names, and the problems, each on a line of
+// its own naming the line and the column.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/csv.h"
+#include "store/record.h"
+
+struct ImportProblem {
+  int Line;
+  std::string Text;
+};
+
+// The file being read, as the problems name it.
+struct ImportSource {
+  std::string FileName;              // as the user gave it
+  std::vector<std::string> Header;   // the header's names, by CSV column
+};
+
+// "FILE:LINE: NAME (column N): reason"; column -1 for a problem of the
+// whole row.
+void AddImportProblem(const ImportSource& source, std::vector<ImportProblem>& problems, int line, int column,
+                      const std::string& reason);
+// Reads the header row into source.Header, line the line it is on; false,
+// with the problem added, for an empty file or a row that is not CSV.
+bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, std::vector<ImportProblem>& problems,
+                         int& line);
+// false, with the problem added, when a row has more or fewer fields than
+// the header.
+bool ImportRowWidth(const ImportSource& source, std::vector<ImportProblem>& problems, std::size_t fields,
+                    int line);
+// Every problem on standard error, by line, and the summary line. Returns 1.
+int ReportImportProblems(std::vector<ImportProblem>& problems, const std::string& fileName);
+
+// The field without blanks around it, as numbers are read.
+std::pair<const char*, const char*> ImportNumberText(std::string_view field);
+// A whole number from -32768 to 32767, or a number as a single; an empty
+// field is 0. false, with the reason, otherwise.
+bool ImportWhole(std::string_view field, int16_t& value, std::string& reason);
+bool ImportReal(std::string_view field, float& value, std::string& reason);
+// A text field: UTF-8 to code page 437, trailing blanks removed, at most
+// width characters.
+bool ImportText(std::string_view field, std::size_t width, std::string& bytes, std::string& reason);
+// The key name as the screens store and look it up: upper-cased code page
+// 437, trailing blanks removed, at most 20 characters, not empty, and made
+// of characters a keyboard can type.
+bool ImportKeyName(std::string_view field, std::string& key, std::string& reason);
+
+// The handicap as the screens form it, with count scores in TotalScores;
+// the count is then kept as given, as adding scores keeps a count past 20.
+void FormImportedHandicap(GolferRecord& record, int count);

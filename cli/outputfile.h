@@ -1,0 +1,14 @@
+#pragma once
+// A command's -o FILE: written whole to a new file beside it, synced and
+// renamed into place, so a failed write leaves whatever was there; a device
+// or a pipe is written as it is. The records files themselves are refused.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The text in count parts, written in order; part(i) may wait for part i to
+// be formed, so the writing starts before the last part is ready. false,
+// with the message shown, when the file cannot be written.
+bool WriteOutputFile(const std::string& path, std::size_t count,
+                     const std::function<const std::string&(std::size_t)>& part);
+bool WriteOutputFile(const std::string& path, const std::string& text);
