@@ -310,14 +310,6 @@ bool ValidEnteredAt(const std::string& text) {
   return number(11, 23) && number(14, 59) && number(17, 59);
 }
 
-std::string NowText() {
-  const std::tm now = PlatformNow();
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
-                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-  return text;
-}
-
 // Checks one row; a sound one goes to its golfer. A golfer is noted for a
 // sound key name whatever else is wrong, so it is looked up in Scores.Ran.
 void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fields, int line) {
@@ -470,7 +462,7 @@ int WriteHistoryImport(const HistoryImport& run) {
 int ImportHistory(const std::string& fileName, bool dryRun) {
   HistoryImport run;
   run.FileName = fileName;
-  run.Now = NowText();
+  run.Now = HistoryNow();
   FileBytes text;
   std::string failure;
   if (!ReadWholeFile(UserPath(fileName).c_str(), text, failure)) {

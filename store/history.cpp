@@ -21,6 +21,14 @@ const char* const HistoryFromSeed = "seeded";
 const char* const HistoryFromRecovery = "recovered";
 const char* const HistoryFromFile = "history import";
 
+std::string HistoryNow() {
+  const std::tm now = PlatformNow();
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
+                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  return text;
+}
+
 namespace {
 
 // The schema's version, in PRAGMA user_version; HistoryMigrate takes an older
@@ -164,13 +172,6 @@ bool HistoryMigrate(std::string& failure) {
   return true;
 }
 
-std::string NowText() {
-  const std::tm now = PlatformNow();
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
-                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-  return text;
-}
 
 uint64_t DigestWord(const unsigned char* at) {
   uint64_t word;
@@ -536,7 +537,7 @@ bool CatchUpRecords(const unsigned char* records, long count, const char* source
   // The history is new (seeded from the slots) or a write was cut short.
   const bool seeding = known.empty();
   const char* from = seeding ? HistoryFromSeed : source;
-  const std::string now = NowText();
+  const std::string now = HistoryNow();
   const std::string today = IsoDate(HistoryToday());
   if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
   std::unordered_map<std::string, bool> inFile;
@@ -688,7 +689,7 @@ bool HistoryNoteWrite(const GolferRecord& before, const GolferRecord& after, con
     ok = LoadState(before.KeyName, state, from, failure) && LoadState(after.KeyName, state, to, failure);
     if (ok && from && !to) ok = Rename(before.KeyName, after.KeyName, failure);
   }
-  return Commit(ok && TakeInRecord(after, source, NowText(), failure), failure);
+  return Commit(ok && TakeInRecord(after, source, HistoryNow(), failure), failure);
 }
 
 bool HistoryCurrentIndexes(std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure) {
@@ -756,7 +757,7 @@ bool HistoryRows(const std::string& key, bool withReplaced, std::vector<HistoryR
 
 bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::string& failure) {
   if (!EnsureOpen(failure) || !HistoryExec("BEGIN IMMEDIATE", failure)) return false;
-  const std::string now = NowText();
+  const std::string now = HistoryNow();
   bool ok = true;
   for (const HistoryGolferRows& golfer : golfers) {
     if (!ok) break;

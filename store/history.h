@@ -109,5 +109,7 @@ bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::s
 // day not after referenceDay; a number that is no month and day is dated
 // referenceDay.
 int HistoryPlayedDay(int16_t typed, int referenceDay);
-// Today (the platform's clock) as a day number.
+// Today (the platform's clock) as a day number, and now as entered_at is
+// written ("YYYY-MM-DD HH:MM:SS").
 int HistoryToday();
+std::string HistoryNow();

@@ -113,9 +113,12 @@ TEST_F(HistoryTest, TheIndexAfterEachDay) {
   ASSERT_EQ(rows.size(), 4u);
   const char* const differentials[] = {"10.0", "12.0", "7.0", ""};
   const char* const indexes[] = {"", "5.0", "5.0", "5.0"};
+  // Of three differentials the lowest counts.
+  const char* const counts[] = {"no", "no", "yes", "no"};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i].size(), 11u) << r.Out;
     EXPECT_EQ(rows[i][5], differentials[i]) << i;
+    EXPECT_EQ(rows[i][6], counts[i]) << i;
     EXPECT_EQ(rows[i][7], indexes[i]) << i;
   }
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-class HistoryTest : public ProgramTest {
+class HistoryStoreTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -65,7 +65,7 @@ class HistoryTest : public ProgramTest {
 // Slot 1 is the newest; each older slot is dated the latest day with its
 // month and day not after the next newer slot's date (today for slot 1), and
 // a number that is no month and day takes the date of the newer slot.
-TEST_F(HistoryTest, FirstStartSeedsTheSlotsDatedBackFromToday) {
+TEST_F(HistoryStoreTest, FirstStartSeedsTheSlotsDatedBackFromToday) {
   WriteScoresFile({MakeGolfer("SMITH", "Smith", "John",
                               {{101, 80, 70.0f, 113}, {1223, 81, 70.0f, 113}, {1223, 82, 70.0f, 113},
                                {229, 83, 70.0f, 113}, {1345, 84, 70.0f, 113}, {105, 85, 70.0f, 113}}),
@@ -81,7 +81,7 @@ TEST_F(HistoryTest, FirstStartSeedsTheSlotsDatedBackFromToday) {
   EXPECT_EQ(Query("SELECT count(*) FROM scores"), std::vector<std::string>{"6"});
 }
 
-TEST_F(HistoryTest, ScreensSavesAreFollowed) {
+TEST_F(HistoryStoreTest, ScreensSavesAreFollowed) {
   WriteScoresFile({MakeGolfer("SMITH", "Smith", "John", {{1220, 90, 71.0f, 120}, {1201, 92, 71.0f, 120}})});
   Start();
   // A new score: pushed in at slot 1, the count one up.
@@ -112,7 +112,7 @@ TEST_F(HistoryTest, ScreensSavesAreFollowed) {
   EXPECT_EQ(Held("NEWBIE"), std::vector<std::string>{"2027-03-01|88|screens"});
 }
 
-TEST_F(HistoryTest, PurgedGolfersKeepTheirScoresMarked) {
+TEST_F(HistoryStoreTest, PurgedGolfersKeepTheirScoresMarked) {
   WriteScoresFile({MakeGolfer("GONE", "Gone", "Gus", {{101, 80, 70.0f, 113}}, 0.0f, '*'),
                    MakeGolfer("STAYS", "Stays", "Sue", {{101, 81, 70.0f, 113}})});
   Start();
@@ -128,7 +128,7 @@ TEST_F(HistoryTest, PurgedGolfersKeepTheirScoresMarked) {
 
 // What a write cut short between Scores.Ran and the history leaves: the
 // file ahead. The next start takes in just what the write changed.
-TEST_F(HistoryTest, CatchesUpAfterAWriteCutShort) {
+TEST_F(HistoryStoreTest, CatchesUpAfterAWriteCutShort) {
   const GolferRecord smith = MakeGolfer("SMITH", "Smith", "John", {{101, 80, 70.0f, 113}, {1220, 81, 70.0f, 113}});
   const GolferRecord adams = MakeGolfer("ADAMS", "Adams", "Ann", {{101, 90, 70.0f, 113}});
   const GolferRecord gone = MakeGolfer("GONE", "Gone", "Gus", {{101, 70, 70.0f, 113}});
@@ -154,7 +154,7 @@ TEST_F(HistoryTest, CatchesUpAfterAWriteCutShort) {
 
 // Scores.Ran and the history agree after a kill at any instant of a run of
 // saves: every golfer's held scores are as many as its count.
-TEST_F(HistoryTest, KilledSavesLoseAndDoubleNothing) {
+TEST_F(HistoryStoreTest, KilledSavesLoseAndDoubleNothing) {
   WriteScoresFile({MakeGolfer("SMITH", "Smith", "John", {{101, 80, 70.0f, 113}}),
                    MakeGolfer("ADAMS", "Adams", "Ann", {{101, 90, 70.0f, 113}})});
   Start();
@@ -193,7 +193,7 @@ TEST_F(HistoryTest, KilledSavesLoseAndDoubleNothing) {
   EXPECT_GT(Query("SELECT count(*) FROM scores")[0].size(), 1u);
 }
 
-TEST_F(HistoryTest, PlayedDayOfAWholeNumberDate) {
+TEST_F(HistoryStoreTest, PlayedDayOfAWholeNumberDate) {
   struct Case {
     int16_t Typed;
     const char* Reference;
