@@ -25,6 +25,11 @@ const char* const UsageText =
     "  import FILE [--dry-run]  add the golfers of a CSV file; --dry-run only checks\n"
     "  check                    report problems in Scores.Ran (writes nothing)\n"
     "  handicaps [--csv]        each golfer's handicap and WHS Handicap Index\n"
+    "  tees [--csv]             the club's tee sets\n"
+    "  tees import FILE         replace the club's tee sets by those of a CSV file\n"
+    "  playing --tee TEE [--course C] [--gender M|F] [--allowance PCT] [--on DATE]\n"
+    "          [--csv] [KEY...] index, course and playing handicaps from a tee set\n"
+    "                           (gender M and allowance 95 unless given)\n"
     "  help                     this text\n"
     "\n"
     "Options:\n"
@@ -138,6 +143,8 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   if (command == "import") return RunImport(count, args);
   if (command == "check") return RunCheck(count, args);
   if (command == "handicaps") return RunHandicaps(count, args);
+  if (command == "tees") return RunTees(count, args);
+  if (command == "playing") return RunPlaying(count, args);
   if (command == "help") return ShowUsage();
   return UsageError("unknown command '" + command + "'");
 }

@@ -13,3 +13,5 @@ int RunExport(int argc, char** argv);
 int RunImport(int argc, char** argv);
 int RunCheck(int argc, char** argv);
 int RunHandicaps(int argc, char** argv);
+int RunTees(int argc, char** argv);
+int RunPlaying(int argc, char** argv);

@@ -40,10 +40,7 @@ enum ImportFixed { KeyColumn, StartColumn, LastColumn, FirstColumn, TotalColumn,
                    MarkColumn, WhsColumn };
 enum ImportSlotPart { DatePart, ScorePart, RatingPart, SlopePart };
 
-struct ImportProblem {
-  int Line;
-  std::string Text;
-};
+using ImportProblem = CsvProblem;
 
 // The rows of one piece of the file, read apart from the others. A row whose
 // key name is sound is kept, so duplicates are found across the pieces; a
@@ -89,14 +86,7 @@ int ImportCode(std::string_view name) {
 
 void AddProblem(const ImportRun& run, std::vector<ImportProblem>& problems, int line, int column,
                 const std::string& reason) {
-  std::string text = run.FileName + ":" + std::to_string(line) + ": ";
-  if (column >= 0) {
-    const std::string name =
-        static_cast<std::size_t>(column) < run.Header.size() ? run.Header[static_cast<std::size_t>(column)] : "";
-    text += (name.empty() ? "column " + std::to_string(column + 1)
-                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
-  }
-  problems.push_back({line, text + reason});
+  problems.push_back({line, CsvProblemText(run.FileName, line, run.Header, column, reason)});
 }
 
 bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
@@ -437,18 +427,7 @@ std::string GolferCount(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " golfer" : " golfers");
 }
 
-int ReportImportProblems(ImportRun& run) {
-  std::stable_sort(run.Problems.begin(), run.Problems.end(),
-                   [](const ImportProblem& a, const ImportProblem& b) { return a.Line < b.Line; });
-  std::string text;
-  for (const ImportProblem& problem : run.Problems) text += problem.Text + "\n";
-  std::fflush(stdout);
-  std::fputs(text.c_str(), stderr);
-  const std::size_t n = run.Problems.size();
-  CommandMessage("nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " +
-                 run.FileName);
-  return 1;
-}
+int ReportImportProblems(ImportRun& run) { return ReportCsvProblems(run.Problems, run.FileName); }
 
 // Appends the golfers as records RecordCount + 1 ... by the purge's swap.
 // With no problem found every row was kept, sound and taken: the pieces'
