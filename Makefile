@@ -63,7 +63,7 @@ test: build
 # start-up with a full records file, bytes of one PgDn, purge times against
 # cp and sync of the same file, export and import of a full club against the
 # same, the score history's costs (BENCH_BASELINE: a parlenza built without
-# the history, to time against).
+# the history, to time against), playing handicaps against handicaps.
 BENCH_BASELINE ?=
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
@@ -74,6 +74,7 @@ bench: build
 	$(BUILD)/bench_purge
 	python3 bench/cli_bench.py $(BUILD)
 	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
+	python3 bench/playing_bench.py $(BUILD)
 
 # The program and its man page under PREFIX; like `make run`, no GoogleTest.
 install:

@@ -31,6 +31,11 @@ const char* const UsageText =
     "  history import FILE [--dry-run]\n"
     "                           replace the held scores of the golfers in a CSV\n"
     "                           file (as history export writes it)\n"
+    "  tees [--csv]             the club's tee sets\n"
+    "  tees import FILE         replace the club's tee sets by those of a CSV file\n"
+    "  playing --tee TEE [--course C] [--gender M|F] [--allowance PCT] [--on DATE]\n"
+    "          [--csv] [KEY...] index, course and playing handicaps from a tee set\n"
+    "                           (gender M and allowance 95 unless given)\n"
     "  help                     this text\n"
     "\n"
     "Options:\n"
@@ -113,25 +118,7 @@ bool WriteStandardOutput(const std::string& text) {
 
 namespace {
 
-std::size_t Utf8Characters(const std::string& text) {
-  std::size_t characters = 0;
-  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return characters;
-}
-
 }  // namespace
-
-void AppendLeft(std::string& line, const std::string& text, std::size_t width) {
-  const std::size_t characters = Utf8Characters(text);
-  line += text;
-  if (characters < width) line.append(width - characters, ' ');
-}
-
-void AppendRight(std::string& line, const std::string& text, std::size_t width) {
-  const std::size_t characters = Utf8Characters(text);
-  if (characters < width) line.append(width - characters, ' ');
-  line += text;
-}
 
 int CommandMain(int argc, char** argv, bool& runScreens) {
   runScreens = false;
@@ -167,6 +154,8 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   if (command == "check") return RunCheck(count, args);
   if (command == "handicaps") return RunHandicaps(count, args);
   if (command == "history") return RunHistory(count, args);
+  if (command == "tees") return RunTees(count, args);
+  if (command == "playing") return RunPlaying(count, args);
   if (command == "help") return ShowUsage();
   return UsageError("unknown command '" + command + "'");
 }

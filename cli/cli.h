@@ -14,3 +14,5 @@ int RunImport(int argc, char** argv);
 int RunCheck(int argc, char** argv);
 int RunHandicaps(int argc, char** argv);
 int RunHistory(int argc, char** argv);
+int RunTees(int argc, char** argv);
+int RunPlaying(int argc, char** argv);

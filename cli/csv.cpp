@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/command.h"
 #include "console/cp437.h"
 
 namespace {
@@ -385,4 +386,28 @@ std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count) {
   }
   pieces.push_back(piece);
   return pieces;
+}
+
+std::string CsvProblemText(const std::string& file, int line, const std::vector<std::string>& header, int column,
+                           const std::string& reason) {
+  std::string text = file + ":" + std::to_string(line) + ": ";
+  if (column >= 0) {
+    const auto at = static_cast<std::size_t>(column);
+    const std::string name = at < header.size() ? header[at] : "";
+    text += (name.empty() ? "column " + std::to_string(column + 1)
+                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
+  }
+  return text + reason;
+}
+
+int ReportCsvProblems(std::vector<CsvProblem>& problems, const std::string& file) {
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const CsvProblem& a, const CsvProblem& b) { return a.Line < b.Line; });
+  std::string text;
+  for (const CsvProblem& problem : problems) text += problem.Text + "\n";
+  std::fflush(stdout);
+  std::fputs(text.c_str(), stderr);
+  const std::size_t n = problems.size();
+  CommandMessage("nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " + file);
+  return 1;
 }

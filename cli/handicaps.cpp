@@ -11,48 +11,15 @@
 #include "cli/csv.h"
 #include "cli/command.h"
 #include "cli/records.h"
+#include "cli/table.h"
 #include "console/forms.h"
 #include "handicap/calendar.h"
-#include "handicap/whs_history.h"
 #include "store/history.h"
 
 namespace {
 
 // Shown in the index column of a golfer without one.
 constexpr const char* NoIndexMark = "-";
-
-// A text field left-aligned in its own width of characters (each code page
-// 437 byte is one character on the terminal).
-void AppendColumn(std::string& line, const char* field, std::size_t width) {
-  AppendLeft(line, CsvText(field, width), width);
-}
-
-// The index in effect on day of every golfer in the history: from the
-// scores played before it.
-bool IndexesOn(int day, std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure) {
-  std::vector<HistoryRow> rows;
-  if (!HistoryRows("", false, rows, failure)) return false;
-  std::vector<WhsPlayed> played;
-  for (std::size_t i = 0; i < rows.size();) {
-    std::size_t end = i;
-    played.clear();
-    for (; end < rows.size() && rows[end].KeyName == rows[i].KeyName; ++end) {
-      if (rows[end].HasDifferential) played.push_back({rows[end].PlayedOn, rows[end].Differential});
-    }
-    WhsHistoryResult result;
-    WhsReviseHistory(played, result);
-    HistoryIndex& index = indexes[rows[i].KeyName];
-    if (const WhsRevision* revision = WhsRevisionInEffect(result, day)) {
-      index.HasIndex = revision->HasIndex;
-      index.Index = revision->Index;
-      index.HasLow = revision->HasLow;
-      index.Low = revision->Low;
-      index.Adjustment = revision->HasIndex ? WhsAdjustmentText(*revision) : "";
-    }
-    i = end;
-  }
-  return true;
-}
 
 std::string TenthsOrEmpty(bool has, int tenths) { return has ? TenthsText(tenths) : std::string(); }
 

@@ -20,6 +20,7 @@
 #include "cli/importcsv.h"
 #include "cli/outputfile.h"
 #include "cli/records.h"
+#include "cli/table.h"
 #include "console/forms.h"
 #include "console/platform.h"
 #include "handicap/calendar.h"
@@ -489,7 +490,7 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
     // history has the new rows.
     const std::string refusal = ClaimScoresFile();
     if (!refusal.empty()) {
-      if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
+      if (!run.Problems.empty()) ReportCsvProblems(run.Problems, run.FileName);
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n", refusal.c_str());
       return 1;
@@ -503,7 +504,7 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
 
   int status = 0;
   if (!run.Problems.empty()) {
-    status = ReportImportProblems(run.Problems, run.FileName);
+    status = ReportCsvProblems(run.Problems, run.FileName);
   } else if (dryRun) {
     std::printf("%s of %s would be imported into %s (dry run: nothing written).\n",
                 Plural(run.Scores, "score", "scores").c_str(), Plural(run.Golfers.size(), "golfer", "golfers").c_str(),

@@ -380,7 +380,7 @@ int RunImport(int argc, char** argv) {
     // after the new file is in place.
     const std::string refusal = ClaimScoresFile();
     if (!refusal.empty()) {
-      if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
+      if (!run.Problems.empty()) ReportCsvProblems(run.Problems, run.FileName);
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n", refusal.c_str());
       return 1;
@@ -391,7 +391,7 @@ int RunImport(int argc, char** argv) {
   }
   CheckStoredKeys(run);
 
-  if (!run.Problems.empty()) status = ReportImportProblems(run.Problems, run.FileName);
+  if (!run.Problems.empty()) status = ReportCsvProblems(run.Problems, run.FileName);
   else if (dryRun) {
     std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Keys.size()).c_str(),
                 ScoresFileName);

@@ -9,15 +9,7 @@
 
 void AddImportProblem(const ImportSource& source, std::vector<ImportProblem>& problems, int line, int column,
                       const std::string& reason) {
-  std::string text = source.FileName + ":" + std::to_string(line) + ": ";
-  if (column >= 0) {
-    const std::string name = static_cast<std::size_t>(column) < source.Header.size()
-                                 ? source.Header[static_cast<std::size_t>(column)]
-                                 : "";
-    text += (name.empty() ? "column " + std::to_string(column + 1)
-                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
-  }
-  problems.push_back({line, text + reason});
+  problems.push_back({line, CsvProblemText(source.FileName, line, source.Header, column, reason)});
 }
 
 bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, std::vector<ImportProblem>& problems,
@@ -47,19 +39,6 @@ bool ImportRowWidth(const ImportSource& source, std::vector<ImportProblem>& prob
   AddImportProblem(source, problems, line, fields < names ? column : -1,
                    "the row has " + std::to_string(fields) + " fields, the header " + std::to_string(names));
   return false;
-}
-
-int ReportImportProblems(std::vector<ImportProblem>& problems, const std::string& fileName) {
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const ImportProblem& a, const ImportProblem& b) { return a.Line < b.Line; });
-  std::string text;
-  for (const ImportProblem& problem : problems) text += problem.Text + "\n";
-  std::fflush(stdout);
-  std::fputs(text.c_str(), stderr);
-  const std::size_t n = problems.size();
-  CommandMessage("nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " +
-                 fileName);
-  return 1;
 }
 
 std::pair<const char*, const char*> ImportNumberText(std::string_view field) {

@@ -12,10 +12,7 @@
 #include "cli/csv.h"
 #include "store/record.h"
 
-struct ImportProblem {
-  int Line;
-  std::string Text;
-};
+using ImportProblem = CsvProblem;
 
 // The file being read, as the problems name it.
 struct ImportSource {
@@ -35,8 +32,6 @@ bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, std::vector<Im
 // the header.
 bool ImportRowWidth(const ImportSource& source, std::vector<ImportProblem>& problems, std::size_t fields,
                     int line);
-// Every problem on standard error, by line, and the summary line. Returns 1.
-int ReportImportProblems(std::vector<ImportProblem>& problems, const std::string& fileName);
 
 // The field without blanks around it, as numbers are read.
 std::pair<const char*, const char*> ImportNumberText(std::string_view field);

@@ -9,6 +9,7 @@
 
 #include "cli/csv.h"
 #include "cli/sidebyside.h"
+#include "handicap/whs_history.h"
 #include "shell/state.h"
 #include "store/keyindex.h"
 
@@ -171,4 +172,31 @@ const HistoryIndex& IndexOfGolfer(const std::unordered_map<std::string, HistoryI
 std::string IndexColumn(const std::unordered_map<std::string, HistoryIndex>& indexes, const GolferRecord& record) {
   const HistoryIndex& index = IndexOfGolfer(indexes, record);
   return index.HasIndex ? TenthsText(index.Index) : std::string();
+}
+
+// The index in effect on day of every golfer in the history: from the
+// scores played before it.
+bool IndexesOn(int day, std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure) {
+  std::vector<HistoryRow> rows;
+  if (!HistoryRows("", false, rows, failure)) return false;
+  std::vector<WhsPlayed> played;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t end = i;
+    played.clear();
+    for (; end < rows.size() && rows[end].KeyName == rows[i].KeyName; ++end) {
+      if (rows[end].HasDifferential) played.push_back({rows[end].PlayedOn, rows[end].Differential});
+    }
+    WhsHistoryResult result;
+    WhsReviseHistory(played, result);
+    HistoryIndex& index = indexes[rows[i].KeyName];
+    if (const WhsRevision* revision = WhsRevisionInEffect(result, day)) {
+      index.HasIndex = revision->HasIndex;
+      index.Index = revision->Index;
+      index.HasLow = revision->HasLow;
+      index.Low = revision->Low;
+      index.Adjustment = revision->HasIndex ? WhsAdjustmentText(*revision) : "";
+    }
+    i = end;
+  }
+  return true;
 }

@@ -49,6 +49,10 @@ bool ReadScoresFile(ScoresFileContents& contents, std::string& failure);
 // when it lags behind the file.
 bool ReadCurrentIndexes(const ScoresFileBytes& file, std::unordered_map<std::string, HistoryIndex>& indexes,
                         std::string& failure);
+// The index in effect on day of every golfer in the history (the history
+// as it stands: ReadCurrentIndexes catches it up): from the scores played
+// before that day.
+bool IndexesOn(int day, std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure);
 // The golfer's entry (one without an index when there is none).
 const HistoryIndex& IndexOfGolfer(const std::unordered_map<std::string, HistoryIndex>& indexes,
                                   const GolferRecord& record);

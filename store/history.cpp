@@ -1,8 +1,10 @@
 #include "store/history.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -33,7 +35,7 @@ namespace {
 
 // The schema's version, in PRAGMA user_version; HistoryMigrate takes an older
 // file up one version at a time.
-constexpr int HistorySchemaVersion = 1;
+constexpr int HistorySchemaVersion = 2;
 
 // scores: one row per score ever held. golfers: per golfer in "Scores.Ran",
 // its slots as last taken in (the digest compared at every start, the bytes
@@ -68,6 +70,24 @@ const char* const HistorySchemaV1 =
     // at start-up, so that a club in step costs no read of the golfers.
     "CREATE TABLE club(id INTEGER PRIMARY KEY CHECK (id = 1), digest INTEGER NOT NULL);"
     "INSERT INTO club VALUES(1, 0);";
+
+// Version 2 adds the club's tee sets, one row per course, tee and gender,
+// in the order they were imported. The rating and slope are the decimal
+// texts as typed, so that nothing is lost to a binary fraction.
+const char* const HistorySchemaV2 =
+    "CREATE TABLE tees("
+    " id INTEGER PRIMARY KEY,"
+    " course TEXT NOT NULL,"
+    " tee TEXT NOT NULL,"
+    " gender TEXT NOT NULL CHECK (gender IN ('M', 'F')),"
+    " par INTEGER NOT NULL,"
+    " rating TEXT NOT NULL,"
+    " slope TEXT NOT NULL,"
+    " UNIQUE (course COLLATE NOCASE, tee COLLATE NOCASE, gender));";
+
+// The step that takes a file from version n - 1 to n.
+const char* const HistorySchemaSteps[] = {HistorySchemaV1, HistorySchemaV2};
+static_assert(sizeof HistorySchemaSteps / sizeof HistorySchemaSteps[0] == HistorySchemaVersion);
 
 sqlite3* HistoryDb = nullptr;
 
@@ -140,36 +160,53 @@ void BindKey(sqlite3_stmt* stmt, int at, const char* key) {
   sqlite3_bind_blob(stmt, at, key, sizeof GolferRecord::KeyName, SQLITE_TRANSIENT);
 }
 
-bool HistoryMigrate(std::string& failure) {
+// The file's PRAGMA user_version.
+bool SchemaVersion(int& version, std::string& failure) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(HistoryDb, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) {
     return HistoryFailed("read", failure);
   }
-  int version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  const int rc = sqlite3_step(stmt);
+  version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
   sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW || HistoryFailed("read", failure);
+}
+
+// A version this program cannot take up: a newer one, or one below 0,
+// which no Parlenza writes.
+bool UnknownSchema(int version, std::string& failure) {
+  failure = std::string(HistoryFileName) +
+            (version < 0 ? " has a schema no Parlenza wrote (" : " was written by a newer Parlenza (") + "schema " +
+            std::to_string(version) + "); this one knows schema " + std::to_string(HistorySchemaVersion);
+  return false;
+}
+
+bool HistoryMigrate(std::string& failure) {
+  int version = 0;
+  if (!SchemaVersion(version, failure)) return false;
   if (version == HistorySchemaVersion) return true;
-  if (version > HistorySchemaVersion) {
-    failure = std::string(HistoryFileName) + " was written by a newer Parlenza (schema " + std::to_string(version) +
-              "); this one knows schema " + std::to_string(HistorySchemaVersion);
-    return false;
-  }
+  if (version < 0 || version > HistorySchemaVersion) return UnknownSchema(version, failure);
   // A rollback journal, not WAL: the folder may be shared between machines,
   // where WAL's shared memory does not reach. (Set outside a transaction.)
   if (version == 0 && !HistoryExec("PRAGMA journal_mode = DELETE", failure)) return false;
-  // Each step takes the file one version up, in one transaction with the
-  // version itself, so a cut leaves it wholly at one version.
-  if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
-  bool ok = true;
-  if (version == 0) {
-    ok = HistoryExec(HistorySchemaV1, failure);
-    version = 1;
+  // Each step takes the file one version up, in a transaction of its own
+  // with the version itself, so a cut leaves it wholly at one version. The
+  // version is read again inside: another copy may have just taken the
+  // same step.
+  while (version < HistorySchemaVersion) {
+    if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+    bool ok = SchemaVersion(version, failure) && (version >= 0 || UnknownSchema(version, failure));
+    if (ok && version < HistorySchemaVersion) {
+      ok = HistoryExec(HistorySchemaSteps[version], failure) &&
+           HistoryExec(("PRAGMA user_version = " + std::to_string(version + 1)).c_str(), failure);
+      ++version;
+    }
+    if (!ok || !HistoryExec("COMMIT", failure)) {
+      sqlite3_exec(HistoryDb, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
   }
-  ok = ok && HistoryExec(("PRAGMA user_version = " + std::to_string(version)).c_str(), failure);
-  if (!ok || !HistoryExec("COMMIT", failure)) {
-    sqlite3_exec(HistoryDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-  return true;
+  return version == HistorySchemaVersion || UnknownSchema(version, failure);
 }
 
 
@@ -790,4 +827,58 @@ bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::s
   std::vector<unsigned char> records(static_cast<std::size_t>(count) * RecordSize + 1);
   if (count > 0) ReadRecordBlock(1, count, records.data());
   return Commit(ok && StoreClubDigest(HistoryClubDigest(records.data(), count), failure), failure);
+}
+
+bool HistoryTees(std::vector<HistoryTee>& tees, std::string& failure) {
+  tees.clear();
+  // Nothing to list is no reason to make the file.
+  if (HistoryDb == nullptr && access(HistoryFileName, F_OK) != 0 && errno == ENOENT) return true;
+  if (!EnsureOpen(failure)) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "SELECT course, tee, gender, par, rating, slope FROM tees ORDER BY id", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  auto text = [stmt](int column) {
+    const unsigned char* t = sqlite3_column_text(stmt, column);
+    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    HistoryTee tee;
+    tee.Course = text(0);
+    tee.Tee = text(1);
+    tee.Gender = text(2) == "F" ? 'F' : 'M';
+    tee.Par = sqlite3_column_int(stmt, 3);
+    tee.Rating = text(4);
+    tee.Slope = text(5);
+    tees.push_back(std::move(tee));
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
+bool HistoryReplaceTees(const std::vector<HistoryTee>& tees, std::string& failure) {
+  if (!EnsureOpen(failure) || !HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+  bool ok = HistoryExec("DELETE FROM tees", failure);
+  sqlite3_stmt* stmt = nullptr;
+  if (ok && sqlite3_prepare_v2(HistoryDb,
+                               "INSERT INTO tees(course, tee, gender, par, rating, slope) VALUES(?,?,?,?,?,?)", -1,
+                               &stmt, nullptr) != SQLITE_OK) {
+    ok = HistoryFailed("write", failure);
+  }
+  for (std::size_t i = 0; ok && i < tees.size(); ++i) {
+    const HistoryTee& tee = tees[i];
+    const char gender[] = {tee.Gender, '\0'};
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, tee.Course.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, tee.Tee.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 3, gender, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 4, tee.Par);
+    sqlite3_bind_text(stmt, 5, tee.Rating.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 6, tee.Slope.c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(stmt) == SQLITE_DONE || HistoryFailed("write", failure);
+  }
+  sqlite3_finalize(stmt);
+  return Commit(ok, failure);
 }

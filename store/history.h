@@ -105,6 +105,24 @@ struct HistoryGolferRows {
 };
 bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::string& failure);
 
+// One of the club's tee sets, for eighteen holes: the rating and the slope
+// as the decimals were typed ("71.1", "129"), the names as UTF-8.
+struct HistoryTee {
+  std::string Course;
+  std::string Tee;
+  char Gender = 'M';   // 'M' or 'F'
+  int Par = 0;
+  std::string Rating;
+  std::string Slope;
+};
+// The club's tee sets in the order they were imported; none (and no file
+// made) when there is no history yet.
+bool HistoryTees(std::vector<HistoryTee>& tees, std::string& failure);
+// Puts tees in the place of every tee set held, in one transaction (the
+// lock held). At most one a course, tee and gender, the names' ASCII
+// letters in either case.
+bool HistoryReplaceTees(const std::vector<HistoryTee>& tees, std::string& failure);
+
 // The date of a whole-number date in a slot: the latest with its month and
 // day not after referenceDay; a number that is no month and day is dated
 // referenceDay.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The command line through the real binary: export, import and history as
 # plain commands, the screens on the imported file, -C DIR, the import
-# refused while the screens hold the file, usage errors, help and version,
-# and the install.
+# refused while the screens hold the file, tee sets and playing handicaps,
+# usage errors, help and version, and the install.
 source "${E2E_LIB:?E2E_LIB names tests/e2e/lib.sh}"
 
 BIN=$PARLENZA_BIN
@@ -143,6 +143,34 @@ cmp -s "$E2E_RUN/out" "$E2E_RUN/expected" || e2e_fail "history smith --csv print
 run export
 grep -q '^SMITH,01-01-24,Smith,John,2,0,,,510,85,72,113,402,82,72,113,0,' "$E2E_RUN/out" ||
   e2e_fail "SMITH's record after the history import: $(grep '^SMITH' "$E2E_RUN/out")"
+e2e_case "tees import, then playing --csv from the tee set imported"
+play="$E2E_RUN/play"
+mkdir -p "$play"
+cd "$play"
+# ADAMS: three 100s at 70.3 and 113, differentials 29.7, index 29.7 - 2.0 =
+# 27.7. On 71.1 and 129 at 85%: 27.7 x 129 / 113 - 0.9 = 30.72... -> 31, and
+# 30.72... x 0.85 = 26.11... -> 26. CLARK has no scores and no index.
+printf '%s\r\n' "key_name,last_name,first_name,date_1,score_1,rating_1,slope_1,date_2,score_2,rating_2,slope_2,date_3,score_3,rating_3,slope_3" \
+  "ADAMS,Adams,Ann,103,100,70.3,113,102,100,70.3,113,101,100,70.3,113" "CLARK,Clark,Cy,,,,,,,,,,,," >golfers.csv
+run import golfers.csv
+e2e_expect_eq "$STATUS" 0 "golfers import status: $(err)"
+printf 'course,tee,gender,par,rating,slope\r\nOld Course,White,M,72,71.1,129\r\n' >tees.csv
+run tees import tees.csv
+e2e_expect_eq "$STATUS" 0 "tees import status: $(err)"
+e2e_expect_eq "$(out)" "Imported 1 tee set into History.db." "tees import summary"
+printf 'course,tee,gender,par,rating\r\nNew,Red,M,70,69.0\r\n' >bad.csv
+run tees import bad.csv
+e2e_expect_eq "$STATUS" 1 "status of a refused tees import"
+e2e_expect_eq "$(first_err)" "bad.csv:1: the header has no slope column" "refused tees import"
+run tees --csv
+e2e_expect_eq "$(out)" "$(printf 'course,tee,gender,par,rating,slope\r\nOld Course,White,M,72,71.1,129\r')" \
+  "tee sets after the refused import"
+run playing --tee White --allowance 85 --csv
+e2e_expect_eq "$STATUS" 0 "playing status: $(err)"
+e2e_expect_eq "$(out)" "$(printf '%s\r\n' "key_name,last_name,first_name,index,course_handicap,playing_handicap" \
+  "ADAMS,Adams,Ann,27.7,31,26" "CLARK,Clark,Cy,,,")" "playing --csv"
+run playing --tee Red
+e2e_expect_eq "$STATUS" 1 "playing from a tee not held"
 
 e2e_case "usage errors, help and version"
 cd "$E2E_WORK"
@@ -176,7 +204,8 @@ if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   e2e_expect_eq "$warnings" "" "groff warnings for the man page"
   text=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
-  for word in export import check handicaps history --dry-run --data PARLENZA_PRINTER ESCDELAY "EXIT STATUS"; do
+  for word in export import check handicaps history tees playing --allowance --dry-run --data PARLENZA_PRINTER \
+    ESCDELAY "EXIT STATUS"; do
     grep -q -- "$word" <<<"$text" || e2e_fail "the man page does not mention $word"
   done
 fi

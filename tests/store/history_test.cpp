@@ -75,7 +75,7 @@ TEST_F(HistoryStoreTest, FirstStartSeedsTheSlotsDatedBackFromToday) {
                                                      "2024-02-29|83|seeded", "2026-12-23|82|seeded",
                                                      "2026-12-23|81|seeded", "2027-01-01|80|seeded"}));
   EXPECT_EQ(Held("ADAMS"), std::vector<std::string>{});
-  EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"2"});
   // A second start finds them agreeing and writes nothing.
   Start();
   EXPECT_EQ(Query("SELECT count(*) FROM scores"), std::vector<std::string>{"6"});
