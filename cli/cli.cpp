@@ -22,6 +22,7 @@ const char* const UsageText =
     "\n"
     "Commands:\n"
     "  export [-o FILE]         every golfer as CSV, to standard output or FILE\n"
+    "  export --xlsx -o FILE    every golfer as a spreadsheet workbook\n"
     "  import FILE [--dry-run]  add the golfers of a CSV file; --dry-run only checks\n"
     "  check                    report problems in Scores.Ran (writes nothing)\n"
     "  handicaps [--csv]        each golfer's handicap and WHS Handicap Index\n"

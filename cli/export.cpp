@@ -1,4 +1,5 @@
-// parlenza export [-o FILE]: every golfer as CSV, in key-name order.
+// parlenza export [--xlsx] [-o FILE]: every golfer as CSV, or as a workbook,
+// in key-name order.
 #include <getopt.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/csvguard.h"
 #include "cli/golfercsv.h"
 #include "cli/outputfile.h"
 #include "cli/records.h"
 #include "cli/sidebyside.h"
+#include "cli/xlsx.h"
 #include "handicap/whs.h"
 #include "store/record.h"
 
@@ -86,14 +89,16 @@ std::string ExportHeader() {
 
 void AppendExportRow(std::string& out, const GolferRecord& record, const std::string& whsIndex) {
   // Built in a buffer of the longest a line can be, then appended at once.
-  char line[4 * CsvTextRoom(sizeof record.KeyName) + 2 * CsvRealRoom + 16 + SlotCount * (2 * 8 + 2 * CsvRealRoom)];
-  char* p = PutCsvText(line, record.KeyName, sizeof record.KeyName);
+  char line[5 * CsvGuardedTextRoom(sizeof record.KeyName) + 2 * CsvRealRoom + 16 + SlotCount * (2 * 8 + 2 * CsvRealRoom)];
+  // The texts guarded against formulas (cli/csvguard.h), the count not: a
+  // number is never guarded.
+  char* p = PutCsvGuardedText(line, record.KeyName, sizeof record.KeyName);
   *p++ = ',';
-  p = PutCsvText(p, record.StartDate, sizeof record.StartDate);
+  p = PutCsvGuardedText(p, record.StartDate, sizeof record.StartDate);
   *p++ = ',';
-  p = PutCsvText(p, record.LastName, sizeof record.LastName);
+  p = PutCsvGuardedText(p, record.LastName, sizeof record.LastName);
   *p++ = ',';
-  p = PutCsvText(p, record.FirstName, sizeof record.FirstName);
+  p = PutCsvGuardedText(p, record.FirstName, sizeof record.FirstName);
   *p++ = ',';
   // The count as a number: without the blank before it.
   const char* count = record.TotalScores;
@@ -128,10 +133,12 @@ void AppendExportRow(std::string& out, const GolferRecord& record, const std::st
 
 int RunExport(int argc, char** argv) {
   static const option Options[] = {{"output", required_argument, nullptr, 'o'},
+                                   {"xlsx", no_argument, nullptr, 'x'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {nullptr, 0, nullptr, 0}};
   std::string output;
   bool toFile = false;
+  bool workbook = false;
   opterr = 0;
   optind = 0;
   int c;
@@ -139,6 +146,8 @@ int RunExport(int argc, char** argv) {
     if (c == 'o') {
       output = optarg;
       toFile = true;
+    } else if (c == 'x') {
+      workbook = true;
     } else if (c == 'h') {
       return ShowUsage();
     } else {
@@ -147,6 +156,8 @@ int RunExport(int argc, char** argv) {
   }
   if (optind < argc) return UsageError(std::string("export takes no file name: '") + argv[optind] + "' (use -o FILE)");
   if (toFile && output.empty()) return UsageError("option -o needs a file name");
+  // A workbook is binary: not for a terminal.
+  if (workbook && !toFile) return UsageError("--xlsx needs -o FILE: a workbook is not written to standard output");
 
   ScoresFileBytes file;
   std::string failure;
@@ -171,8 +182,7 @@ int RunExport(int argc, char** argv) {
     }
     return 0;
   }
-  return WriteOutputFile(UserPath(output), csv.Count(),
-                         [&csv](std::size_t i) -> const std::string& { return csv.Part(i); })
-             ? 0
-             : 1;
+  const auto part = [&csv](std::size_t i) -> const std::string& { return csv.Part(i); };
+  if (workbook) return WriteExportWorkbook(UserPath(output), csv.Count(), part) ? 0 : 1;
+  return WriteOutputFile(UserPath(output), csv.Count(), part) ? 0 : 1;
 }

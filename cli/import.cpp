@@ -19,6 +19,7 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/csvguard.h"
 #include "cli/golfercsv.h"
 #include "cli/importcsv.h"
 #include "cli/records.h"
@@ -116,7 +117,9 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
   std::string bytes;
 
   const int keyColumn = run.ColumnOf[KeyColumn];
-  const bool keySound = ImportKeyName(fields[static_cast<std::size_t>(keyColumn)], bytes, reason);
+  // The texts as the export guards them against formulas (cli/csvguard.h).
+  const std::string_view keyField = CsvUnguardedField(fields[static_cast<std::size_t>(keyColumn)]);
+  const bool keySound = ImportKeyName(keyField, bytes, reason);
   if (!keySound) AddImportProblem(run, problems, line, keyColumn, reason);
   SetField(record.KeyName, bytes);
   const std::size_t before = problems.size();
@@ -128,7 +131,8 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
   for (const TextColumn& text : texts) {
     const int column = run.ColumnOf[text.Code];
     bytes.clear();
-    if (column >= 0 && !ImportText(fields[static_cast<std::size_t>(column)], text.Width, bytes, reason)) {
+    if (column >= 0 &&
+        !ImportText(CsvUnguardedField(fields[static_cast<std::size_t>(column)]), text.Width, bytes, reason)) {
       AddImportProblem(run, problems, line, column, reason);
     }
     SetField(text.Field, static_cast<int>(text.Width), bytes);

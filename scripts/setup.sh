@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages the build needs, and only those missing.
 #
-#   scripts/setup.sh program   compiler, CMake, make, ncurses headers (make run)
-#   scripts/setup.sh test      and GoogleTest, tmux, python3       (make test)
+#   scripts/setup.sh program   compiler, CMake, make, ncurses, SQLite and
+#                              libxlsxwriter headers                (make run)
+#   scripts/setup.sh test      and GoogleTest, tmux, python3, openpyxl and
+#                              LibreOffice Calc                     (make test)
 #   scripts/setup.sh ci        and clang with its sanitizer and fuzzer runtimes (.ci/run)
 #
 # This is the one list of the project's packages: the Makefile and .ci/run call
@@ -24,10 +26,13 @@ PACKAGES=(
   "make            program  runs the build"
   "libncurses-dev  program  the terminal library the program draws with"
   "libsqlite3-dev  program  the database library the score history is kept with"
+  "libxlsxwriter-dev program the spreadsheet library export --xlsx writes its workbook with"
   "libgtest-dev    test     GoogleTest, for the unit tests"
   "tmux            test     runs the real program in the end-to-end tests"
   "python3         test     checks records files in the end-to-end tests and runs the benchmarks"
   "sqlite3         test     reads the score history in the end-to-end tests and benchmarks"
+  "python3-openpyxl test    reads the exported workbook back in the end-to-end tests"
+  "libreoffice-calc-nogui test opens the exports as a spreadsheet does, headless, in the end-to-end tests"
   "clang           ci       compiles the fuzz targets (libFuzzer)"
   "libclang-rt-dev ci       clang's sanitizer and libFuzzer runtimes"
 )

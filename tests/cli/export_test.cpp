@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -161,6 +162,88 @@ TEST_F(ExportTest, RoundTripOfALargeClubIsByteForByte) {
   EXPECT_TRUE(ReadFile(Dir + "/empty/Scores.Ran") == original);
 }
 
+// Texts a spreadsheet would take as formulas reach the CSV behind a quote,
+// numbers as they are, and import gives back the same file byte for byte.
+TEST_F(ExportTest, FormulaTextsAreGuardedAndComeBackByteForByte) {
+  // In key-name order, as the round trip needs.
+  const std::vector<GolferRecord> golfers = {
+      ScreensGolfer(MakeGolfer("'=QUOTED", "'=x", "''+y", {{-5, 80, -1.5f, 113.0f}}, 0.0f, ' ', "'@"), 1),
+      ScreensGolfer(MakeGolfer("+44", "-Minus", "@Ann", {}, 0.0f, ' ', "=1+1"), 0),
+      ScreensGolfer(MakeGolfer("007", "O'Brien", "'Twas", {{105, 85, 72.3f, 114.0f}}, 0.0f, ' ', "0105"), 1),
+      ScreensGolfer(MakeGolfer("=HYPERLINK(1)", "Tab\x09", "\x09Tab", {}, 0.0f, '*', "-2+3"), 0),
+  };
+  WriteScoresFile(golfers);
+  const std::string original = ReadFile("Scores.Ran");
+  ASSERT_EQ(RunCommandLine({"export", "-o", "club.csv"}).Status, 0);
+  const std::vector<std::string> lines = CsvLines(ReadFile("club.csv"));
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string starts[] = {
+      "\"''=QUOTED\",\"''@\",\"''=x\",\"'''+y\",1,",
+      "\"'+44\",\"'=1+1\",\"'-Minus\",\"'@Ann\",0,0,,,0,",
+      "007,0105,O'Brien,'Twas,1,",
+      "\"'=HYPERLINK(1)\",\"'-2+3\",Tab\u25cb,\u25cbTab,0,0,*,",
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i + 1].substr(0, starts[i].size()), starts[i]);
+  // The numbers as they are: a negative date and rating unguarded.
+  EXPECT_NE(lines[1].find(",-5,80,-1.5,113,"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[3].find(",105,85,72.3,114,"), std::string::npos) << lines[3];
+
+  std::filesystem::create_directory("empty");
+  const CommandResult result = RunCommandLine({"-C", "empty", "import", "club.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_TRUE(ReadFile(Dir + "/empty/Scores.Ran") == original);
+}
+
+// The workbook goes through the -o FILE writer: the records files refused, a
+// failed write leaving the earlier file, the mode of a file written over
+// kept, and nothing left in the temporary folder whatever happens.
+TEST_F(ExportTest, WorkbookIsWrittenAsAnyOutputFile) {
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John", {{1201, 85, 71.5f, 125.0f}})});
+  const std::string stored = ReadFile("Scores.Ran");
+  std::filesystem::create_directory("tmp");
+  const char* const oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+  setenv("TMPDIR", (Dir + "/tmp").c_str(), 1);
+  const auto tmpIsEmpty = [this] { return std::filesystem::is_empty(Dir + "/tmp"); };
+
+  CommandResult result = RunCommandLine({"export", "--xlsx", "-o", "Scores.Ran"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: will not write the export over Scores.Ran: it is one of the records files\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), stored);
+  EXPECT_TRUE(tmpIsEmpty());
+
+  WriteFile("club.xlsx", "earlier export");
+  chmod("club.xlsx", 0640);
+  ResetFileSteps();
+  FileSteps.FailAt = 2;
+  FileSteps.FailErrno = ENOSPC;
+  result = RunCommandLine({"export", "--xlsx", "-o", "club.xlsx"});
+  ResetFileSteps();
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: cannot write club.xlsx: No space left on device\n");
+  EXPECT_EQ(ReadFile("club.xlsx"), "earlier export");
+  EXPECT_TRUE(tmpIsEmpty());
+
+  result = RunCommandLine({"export", "--xlsx", "-o", "club.xlsx"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "");
+  EXPECT_EQ(ReadFile("club.xlsx").substr(0, 4), "PK\x03\x04");
+  struct stat st;
+  ASSERT_EQ(stat("club.xlsx", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_TRUE(tmpIsEmpty());
+
+  // A temporary folder that cannot be made: a message, nothing written.
+  setenv("TMPDIR", (Dir + "/missing").c_str(), 1);
+  result = RunCommandLine({"export", "--xlsx", "-o", "new.xlsx"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err.rfind("parlenza: cannot make a temporary folder " + Dir + "/missing/", 0), 0u) << result.Err;
+  EXPECT_FALSE(FileExists("new.xlsx"));
+
+  if (oldTmp != nullptr) setenv("TMPDIR", savedTmp.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
 TEST_F(ExportTest, OutputFileIsWholeOrUntouched) {
   WriteScoresFile({MakeGolfer("SMITH", "Smith", "John", {{1201, 85, 71.5f, 125.0f}})});
   const std::string stored = ReadFile("Scores.Ran");
@@ -227,6 +310,7 @@ TEST_F(ExportTest, UsageErrors) {
       {{"export", "-o"}, "parlenza: option -o needs a value\n"},
       {{"export", "--output"}, "parlenza: option --output needs a value\n"},
       {{"export", "--all"}, "parlenza: unknown option --all\n"},
+      {{"export", "--xlsx"}, "parlenza: --xlsx needs -o FILE: a workbook is not written to standard output\n"},
       {{"frobnicate"}, "parlenza: unknown command 'frobnicate'\n"},
       {{"--frob"}, "parlenza: unknown option --frob\n"},
       {{"-C"}, "parlenza: option -C needs a value\n"},

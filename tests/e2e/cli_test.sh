@@ -180,6 +180,7 @@ expect_usage_error "unknown option -x" -x export
 expect_usage_error "option -C needs a value" -C
 expect_usage_error "export takes no file name: 'all.csv' (use -o FILE)" export all.csv
 expect_usage_error "unknown option --csv" export --csv
+expect_usage_error "--xlsx needs -o FILE: a workbook is not written to standard output" export --xlsx
 expect_usage_error "import needs the CSV file to read" import
 [ ! -e Scores.Ran ] || e2e_fail "a usage error made Scores.Ran"
 for help in --help -h help; do
@@ -204,8 +205,8 @@ if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   e2e_expect_eq "$warnings" "" "groff warnings for the man page"
   text=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
-  for word in export import check handicaps history tees playing --allowance --dry-run --data PARLENZA_PRINTER \
-    ESCDELAY "EXIT STATUS"; do
+  for word in export --xlsx import check handicaps history tees playing --allowance --dry-run --data \
+    PARLENZA_PRINTER ESCDELAY "EXIT STATUS"; do
     grep -q -- "$word" <<<"$text" || e2e_fail "the man page does not mention $word"
   done
 fi

@@ -59,21 +59,21 @@ installed() {
   echo "${line#* install -y -q }"
 }
 
-PROGRAM="ii g++|ii cmake|ii make|ii libncurses-dev|ii libsqlite3-dev"
-TESTS="ii libgtest-dev|ii tmux|ii python3|ii sqlite3"
+PROGRAM="ii g++|ii cmake|ii make|ii libncurses-dev|ii libsqlite3-dev|ii libxlsxwriter-dev"
+TESTS="ii libgtest-dev|ii tmux|ii python3|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui"
 
 # purpose | present packages ("|" between) | what it must install
 cases=(
   "program|$PROGRAM|none"
-  "program||g++ cmake make libncurses-dev libsqlite3-dev"
-  "program|ii g++|ii make|ii libsqlite3-dev|cmake libncurses-dev"
-  "test|$PROGRAM|libgtest-dev tmux python3 sqlite3"
+  "program||g++ cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev"
+  "program|ii g++|ii make|ii libsqlite3-dev|cmake libncurses-dev libxlsxwriter-dev"
+  "test|$PROGRAM|libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui"
   "test|$PROGRAM|$TESTS|none"
-  "test|$PROGRAM|rc libgtest-dev|ii tmux|ii python3|ii sqlite3|libgtest-dev"
-  "test|ii g++|ii cmake|ii make|ii libncurses-dev:amd64|ii libsqlite3-dev:amd64|ii libgtest-dev:amd64|ii tmux|ii sqlite3|un python3|python3"
+  "test|$PROGRAM|rc libgtest-dev|ii tmux|ii python3|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|libgtest-dev"
+  "test|ii g++|ii cmake|ii make|ii libncurses-dev:amd64|ii libsqlite3-dev:amd64|ii libxlsxwriter-dev:amd64|ii libgtest-dev:amd64|ii tmux|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|un python3|python3"
   "ci|$PROGRAM|$TESTS|clang libclang-rt-dev"
   "ci|$PROGRAM|$TESTS|ii clang|ii libclang-rt-dev|none"
-  "ci||g++ cmake make libncurses-dev libsqlite3-dev libgtest-dev tmux python3 sqlite3 clang libclang-rt-dev"
+  "ci||g++ cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui clang libclang-rt-dev"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r -a fields <<<"$entry"
@@ -103,7 +103,7 @@ run test "ii g++" -- PATH="$TMP/nosudo"
 [ $status -eq 1 ] || fail "status $status"
 [ -s "$TMP/apt.log" ] && fail "apt-get was run"
 grep -q "needs root, and sudo is not installed" <<<"$out" || fail "message: $out"
-grep -q "apt-get install cmake make libncurses-dev libsqlite3-dev libgtest-dev tmux python3 sqlite3" <<<"$out" || fail "no command to run: $out"
+grep -q "apt-get install cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui" <<<"$out" || fail "no command to run: $out"
 
 case_name="not root, sudo wants a password, no terminal"
 cat >"$TMP/nosudo/sudo" <<'EOF'
@@ -124,7 +124,7 @@ cat >"$TMP/nosudo/sudo" <<'EOF'
 echo "sudo $*" >>"$FAKE_DIR/apt.log"
 exec "$@"
 EOF
-run program "ii g++" "ii cmake" "ii make" "ii libsqlite3-dev" -- PATH="$TMP/nosudo:/usr/bin:/bin"
+run program "ii g++" "ii cmake" "ii make" "ii libsqlite3-dev" "ii libxlsxwriter-dev" -- PATH="$TMP/nosudo:/usr/bin:/bin"
 [ $status -eq 0 ] || fail "status $status: $out"
 [ "$(grep -c '^sudo env DEBIAN_FRONTEND=noninteractive' "$TMP/apt.log")" = 2 ] ||
   fail "update and install not both through sudo: $(cat "$TMP/apt.log")"
@@ -139,7 +139,7 @@ grep -q "apt-get could not install cmake make libncurses-dev" <<<"$out" || fail 
 
 case_name="apt-get update fails (no network): the install is tried with the lists there are"
 touch "$TMP/update-fails"
-run program "ii g++" "ii cmake" "ii make" "ii libsqlite3-dev"
+run program "ii g++" "ii cmake" "ii make" "ii libsqlite3-dev" "ii libxlsxwriter-dev"
 rm "$TMP/update-fails"
 [ $status -eq 0 ] || fail "status $status: $out"
 [ "$(installed)" = libncurses-dev ] || fail "installed $(installed)"
@@ -149,7 +149,7 @@ case_name="not a Debian-like system"
 run program -- PARLENZA_DPKG_QUERY=/nonexistent/dpkg-query
 [ $status -eq 1 ] || fail "status $status"
 grep -q "does not look like Debian or Ubuntu" <<<"$out" || fail "message: $out"
-grep -qx "    g++ cmake make libncurses-dev libsqlite3-dev" <<<"$out" || fail "no package list: $out"
+grep -qx "    g++ cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev" <<<"$out" || fail "no package list: $out"
 
 case_name="PARLENZA_SETUP=skip"
 run ci -- PARLENZA_SETUP=skip
