@@ -1,5 +1,7 @@
 #include "cli/sidebyside.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -45,7 +47,13 @@ void SideBySide::WaitAll() {
 }
 
 std::size_t SideBySide::Cores() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  // The cores this process may run on (taskset, a container's cpuset), not
+  // the machine's: more threads than those only take turns.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::size_t cores = std::thread::hardware_concurrency();
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
+  return std::clamp<std::size_t>(cores, 1, 16);
 }
 
 std::size_t SideBySide::Parts(std::size_t size, std::size_t perPart, std::size_t most) {

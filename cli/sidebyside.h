@@ -26,7 +26,7 @@ class SideBySide {
   void WaitAll();
   std::size_t Count() const { return JobCount; }
 
-  // The cores to use: 1 to the number there are, at most 16.
+  // The cores to use: those the process may run on, 1 to 16.
   static std::size_t Cores();
   // How many parts work of size units is worth cutting into: perPart units
   // at least each, and 1 to most.

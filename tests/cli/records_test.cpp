@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -70,3 +72,22 @@ TEST(SideBySide, EveryJobRunsOnceAndIsDoneWhenWaitedFor) {
 }
 
 }  // namespace
+
+// The commands' threads follow the cores the process may use, not the
+// machine's count: pinned to one core, one; to two, two.
+TEST(SideBySide, CoresFollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) allowed.push_back(cpu);
+  }
+  for (std::size_t n = 1; n <= allowed.size(); ++n) {
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (std::size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &pinned);
+    ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+    EXPECT_EQ(SideBySide::Cores(), n);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
