@@ -4,7 +4,8 @@
 
 #include <bit>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cli/csv.h"
 #include "cli/command.h"
 #include "cli/records.h"
+#include "cli/sidebyside.h"
 #include "handicap/handicap.h"
 
 namespace {
@@ -38,11 +40,15 @@ std::string CheckReal(float value) {
 }
 
 // NaN and the infinities: nothing the entry screens take, nothing a rating
-// or a handicap can mean. Every other single can be typed.
-void CheckFinite(CheckReport& report, int number, const GolferRecord& record, float value,
-                 const std::string& what) {
-  if (std::isnan(value)) CheckProblem(report, number, record, what + " is NaN");
-  else if (std::isinf(value)) CheckProblem(report, number, record, what + " is infinite");
+// or a handicap can mean. Every other single can be typed. what and slot
+// ("the course rating", 3) name the value; the text is made only for a
+// problem, as most golfers have none.
+void CheckFinite(CheckReport& report, int number, const GolferRecord& record, float value, const char* what,
+                 int slot = 0) {
+  if (std::isfinite(value)) return;
+  std::string text = what;
+  if (slot > 0) text += " of score " + std::to_string(slot);
+  CheckProblem(report, number, record, text + (std::isnan(value) ? " is NaN" : " is infinite"));
 }
 
 // The key name as the screens can type it: not empty, no control bytes
@@ -63,8 +69,8 @@ void CheckKeyName(CheckReport& report, int number, const GolferRecord& record) {
 // TotalScores must hold a whole number, blanks around it, 0 to 999 (the
 // field's three places); the screens write " 5 ", " 20", "100".
 void CheckTotalScores(CheckReport& report, int number, const GolferRecord& record) {
-  const std::string text = FieldText(record.TotalScores);
-  std::size_t at = 0, end = text.size();
+  const char* text = record.TotalScores;
+  std::size_t at = 0, end = sizeof record.TotalScores;
   while (at < end && text[at] == ' ') ++at;
   while (end > at && text[end - 1] == ' ') --end;
   const bool hasSign = at < end && (text[at] == '-' || text[at] == '+');
@@ -75,9 +81,10 @@ void CheckTotalScores(CheckReport& report, int number, const GolferRecord& recor
     zero = zero && text[i] == '0';
   }
   const bool negative = hasSign && text[at] == '-' && !zero;
+  if (whole && !negative) return;
   const std::string shown = "total_scores \"" + CsvText(record.TotalScores, sizeof record.TotalScores) + "\"";
   if (!whole) CheckProblem(report, number, record, shown + " is not a whole number");
-  else if (negative) CheckProblem(report, number, record, shown + " is out of the range 0 to 999");
+  else CheckProblem(report, number, record, shown + " is out of the range 0 to 999");
 }
 
 void CheckHandicap(CheckReport& report, int number, const GolferRecord& record) {
@@ -128,24 +135,45 @@ int RunCheck(int argc, char** argv) {
     report.Text += "  marked: " + RecordLabel(number, records[static_cast<std::size_t>(number - 1)]) + "\n";
   }
 
-  // Key names as the searches compare them: trailing blanks removed.
-  std::map<std::string, int> firstWithKey;
+  // Key names as the searches compare them, trailing blanks removed: the
+  // first record of each, for the ones after it.
+  std::vector<int> firstWithKey(records.size(), 0);
+  std::unordered_map<std::string_view, int> first;
+  first.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const GolferRecord& record = records[i];
-    const int number = static_cast<int>(i + 1);
-    CheckKeyName(report, number, record);
-    const auto [entry, added] = firstWithKey.emplace(FieldTrimmed(record.KeyName), number);
-    if (!added) {
-      CheckProblem(report, number, record,
-                   "the key name is also record " + std::to_string(entry->second) + "'s");
+    const char* key = records[i].KeyName;
+    std::size_t n = sizeof records[i].KeyName;
+    while (n > 0 && key[n - 1] == ' ') --n;
+    const auto [entry, added] = first.emplace(std::string_view(key, n), static_cast<int>(i + 1));
+    if (!added) firstWithKey[i] = entry->second;
+  }
+
+  // Each golfer's checks (the handicap formed again is the costly one) in
+  // parts side by side, each part's report in record order.
+  const std::size_t parts = SideBySide::Parts(records.size(), 2048, 64);
+  std::vector<CheckReport> partReports(parts, CheckReport{"", 0});
+  SideBySide checking(parts, [&](std::size_t part) {
+    CheckReport& own = partReports[part];
+    const std::size_t from = records.size() * part / parts, to = records.size() * (part + 1) / parts;
+    for (std::size_t i = from; i < to; ++i) {
+      const GolferRecord& record = records[i];
+      const int number = static_cast<int>(i + 1);
+      CheckKeyName(own, number, record);
+      if (firstWithKey[i] != 0) {
+        CheckProblem(own, number, record, "the key name is also record " + std::to_string(firstWithKey[i]) + "'s");
+      }
+      CheckTotalScores(own, number, record);
+      for (int k = 1; k <= SlotCount; ++k) {
+        CheckFinite(own, number, record, record.Slot[k].CourseRating, "the course rating", k);
+        CheckFinite(own, number, record, record.Slot[k].SlopeRating, "the slope rating", k);
+      }
+      CheckHandicap(own, number, record);
     }
-    CheckTotalScores(report, number, record);
-    for (int k = 1; k <= SlotCount; ++k) {
-      const std::string slot = " of score " + std::to_string(k);
-      CheckFinite(report, number, record, record.Slot[k].CourseRating, "the course rating" + slot);
-      CheckFinite(report, number, record, record.Slot[k].SlopeRating, "the slope rating" + slot);
-    }
-    CheckHandicap(report, number, record);
+  });
+  for (std::size_t part = 0; part < parts; ++part) {
+    checking.Wait(part);
+    report.Text += partReports[part].Text;
+    report.Problems += partReports[part].Problems;
   }
 
   if (contents.StrayBytes > 0) {

@@ -162,6 +162,27 @@ TEST_F(CheckTest, SeveralProblemsAreAllCounted) {
             "3 problems found.\n");
 }
 
+// A club checked in parts side by side: the problems still come in record
+// order, a key name's first record found across the parts.
+TEST_F(CheckTest, ALargeClubsProblemsComeInRecordOrder) {
+  std::vector<GolferRecord> golfers;
+  for (int n = 1; n <= 9000; ++n) golfers.push_back(MakeGolfer("G" + std::to_string(n), "Last", "First"));
+  golfers[0].Slot[3].SlopeRating = std::numeric_limits<float>::infinity();
+  SetField(golfers[8999].KeyName, "G2");
+  SetTotalScores(golfers[8999], 0);
+  golfers[4499].Slot[1].CourseRating = std::numeric_limits<float>::quiet_NaN();
+  SetTotalScores(golfers[4499], 0);
+  WriteScoresFile(golfers);
+  const CommandResult r = RunCommandLine({"check"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out,
+            "9000 golfers, 0 marked for the next purge\n"
+            "record 1 \"G1\": the slope rating of score 3 is infinite\n"
+            "record 4500 \"G4500\": the course rating of score 1 is NaN\n"
+            "record 9000 \"G2\": the key name is also record 2's\n"
+            "3 problems found.\n");
+}
+
 TEST_F(CheckTest, AFileThatCannotBeReadIsStatusTwoAndNothingIsCreated) {
   CommandResult r = RunCommandLine({"check"});
   EXPECT_EQ(r.Status, 2);
