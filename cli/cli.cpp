@@ -92,23 +92,26 @@ std::string UserPath(const std::string& path) {
   return StartDirectory + "/" + path;
 }
 
-bool WriteStandardOutput(const std::string& text) {
-  std::fflush(stdout);
+int WriteAllWaiting(int fd, const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < text.size()) {
+  while (done < size) {
     std::size_t written = 0;
-    const int error = FileWriteAll(STDOUT_FILENO, text.data() + done, text.size() - done, -1, &written);
+    const int error = FileWriteAll(fd, data + done, size - done, -1, &written);
     done += written;
     if (error == 0) break;
-    if (error == EAGAIN) {
-      pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    CommandMessage(std::string("cannot write to standard output: ") + std::strerror(error));
-    return false;
+    if (error != EAGAIN) return error;
+    pollfd out = {fd, POLLOUT, 0};
+    poll(&out, 1, -1);
   }
-  return true;
+  return 0;
+}
+
+bool WriteStandardOutput(const std::string& text) {
+  std::fflush(stdout);
+  const int error = WriteAllWaiting(STDOUT_FILENO, text.data(), text.size());
+  if (error == 0) return true;
+  CommandMessage(std::string("cannot write to standard output: ") + std::strerror(error));
+  return false;
 }
 
 namespace {
