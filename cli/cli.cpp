@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cli/command.h"
+#include "console/platform.h"
 #include "store/filewrite.h"
+#include "store/record.h"
 
 namespace {
 
@@ -64,7 +67,9 @@ bool EnterDataDirectory(const char* dir) {
 
 void CommandMessage(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "parlenza: %s\n", message.c_str());
+  // Whole, in one write: a zero byte in it does not end it.
+  const std::string line = "parlenza: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int UsageError(const std::string& reason) {
@@ -139,6 +144,7 @@ void AppendRight(std::string& line, const std::string& text, std::size_t width) 
 int CommandMain(int argc, char** argv, bool& runScreens) {
   runScreens = false;
   StartDirectory.clear();
+  PlatformFatalPrefix("");
   static const option Options[] = {{"data", required_argument, nullptr, 'C'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
@@ -165,11 +171,22 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   const int count = argc - optind;
   // Each command parses its own options from a fresh start.
   optind = 0;
-  if (command == "export") return RunExport(count, args);
-  if (command == "import") return RunImport(count, args);
-  if (command == "check") return RunCheck(count, args);
-  if (command == "handicaps") return RunHandicaps(count, args);
-  if (command == "history") return RunHistory(count, args);
+  // A failure that stops the program is a command's message like any other.
+  PlatformFatalPrefix("parlenza: ");
+  try {
+    if (command == "export") return RunExport(count, args);
+    if (command == "import") return RunImport(count, args);
+    if (command == "check") return RunCheck(count, args);
+    if (command == "handicaps") return RunHandicaps(count, args);
+    if (command == "history") return RunHistory(count, args);
+  } catch (const std::bad_alloc&) {
+    // The last resort: each command keeps within a bound of its own. Taken
+    // before a write begins, as memory runs out in the reading, the records
+    // are as they were.
+    CloseScoresFileUnlessWritten();
+    CommandMessage(command + " stopped: there is not enough memory for it");
+    return 1;
+  }
   if (command == "help") return ShowUsage();
   return UsageError("unknown command '" + command + "'");
 }

@@ -58,6 +58,11 @@ struct CsvReader {
 // FileBytes' is; it must last as long as the reader is used.
 void StartCsv(CsvReader& reader, std::string_view text);
 
+// The longest row read, its line end not counted: far more than any row of the
+// exports (about 1,100 bytes at most), and few enough that a row's fields
+// and their places cost little. A longer row is Bad, its fields unread.
+constexpr std::size_t CsvRowMost = 4096;
+
 enum class CsvRow { Row, End, Bad };
 // Reads the next row into fields, views of the text (or of the reader's
 // store) that last until the next call; line is the line the row starts on.

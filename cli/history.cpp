@@ -261,7 +261,7 @@ struct FileGolfer {
 
 struct HistoryImport : ImportSource {
   int ColumnOf[HistoryColumnCount] = {};  // the CSV column of each, or -1
-  std::vector<ImportProblem> Problems;
+  ImportProblems Problems;
   std::vector<FileGolfer> Golfers;        // in the order first named
   std::unordered_map<std::string, std::size_t> GolferOf;
   std::size_t Scores = 0;
@@ -331,7 +331,7 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   if (!keySound) problem(KeyColumn, reason);
 
   const std::string played = trimmed(PlayedColumn);
-  if (!ParseIsoDate(played, row.PlayedOn)) problem(PlayedColumn, "\"" + played + "\" is not a date as YYYY-MM-DD");
+  if (!ParseIsoDate(played, row.PlayedOn)) problem(PlayedColumn, "\"" + ShownField(played) + "\" is not a date as YYYY-MM-DD");
 
   int16_t whole = 0;
   if (trimmed(ScoreColumn).empty()) {
@@ -361,7 +361,7 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   if (run.ColumnOf[EnteredColumn] >= 0) {
     const std::string entered = trimmed(EnteredColumn);
     if (ValidEnteredAt(entered)) row.EnteredAt = entered;
-    else if (!entered.empty()) problem(EnteredColumn, "\"" + entered + "\" is not a time as YYYY-MM-DD HH:MM:SS");
+    else if (!entered.empty()) problem(EnteredColumn, "\"" + ShownField(entered) + "\" is not a time as YYYY-MM-DD HH:MM:SS");
   }
 
   if (!keySound) return;
@@ -490,8 +490,7 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
     const std::string refusal = ClaimScoresFile();
     if (!refusal.empty()) {
       if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", refusal.c_str());
+      CommandMessage(refusal);
       return 1;
     }
     LoadKeyIndex();

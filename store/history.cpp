@@ -247,9 +247,7 @@ struct HistoryState {
 };
 
 bool SlotHeld(const GolferRecord& record, int k) {
-  const ScoreSlot& s = record.Slot[k];
-  const bool empty = s.ScoreDate == 0 && s.Score == 0 && s.CourseRating == 0 && s.SlopeRating == 0;
-  return !empty && k <= std::min<int>(TotalScoresValue(record), SlotCount);
+  return !SlotIsEmpty(record.Slot[k]) && k <= std::min<int>(TotalScoresValue(record), SlotCount);
 }
 
 bool SameSlot(const unsigned char* a, const unsigned char* b, int ka, int kb) {

@@ -104,7 +104,10 @@ TEST_F(ExportTest, HeaderAndOneGolfersLine) {
   EXPECT_EQ(result.Out.substr(result.Out.size() - 2), "\r\n");
 }
 
-TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndReadBack) {
+// The export writes what is stored, NaN and the infinities too; import
+// refuses them as check reports them, so the file comes back only once they
+// are put right.
+TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndNotTakenBack) {
   const float inf = std::numeric_limits<float>::infinity();
   GolferRecord golfer = MakeGolfer("ODD", "Odd", "Values",
                                    {{1, 80, std::numeric_limits<float>::quiet_NaN(), inf}, {2, 81, -inf, 113.0f}});
@@ -119,12 +122,13 @@ TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndReadBack) {
 
   std::filesystem::create_directory("again");
   const CommandResult result = RunCommandLine({"-C", "again", "import", "odd.csv"});
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  const std::vector<GolferRecord> back = ReadScoresFile();
-  ASSERT_EQ(back.size(), 1u);
-  EXPECT_TRUE(std::isnan(back[0].Slot[1].CourseRating));
-  EXPECT_EQ(back[0].Slot[1].SlopeRating, inf);
-  EXPECT_EQ(back[0].Slot[2].CourseRating, -inf);
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "parlenza: odd.csv:2: rating_1 (column 11): \"nan\" is NaN, not a number a rating or slope can be\n"
+            "parlenza: odd.csv:2: slope_1 (column 12): \"inf\" is infinite, not a number a rating or slope can be\n"
+            "parlenza: odd.csv:2: rating_2 (column 15): \"-inf\" is infinite, not a number a rating or slope can be\n"
+            "parlenza: nothing imported: 3 problems in odd.csv\n");
+  EXPECT_FALSE(FileExists("again/Scores.Ran"));
 }
 
 // Export, then import into an empty folder: the same file byte for byte.

@@ -30,51 +30,51 @@ TEST_F(ImportTest, EachProblemNamesLineAndColumnAndNothingIsWritten) {
   struct Case { const char* Name; std::string Csv; std::string Message; };
   const std::string h = ShortHeader;
   const Case cases[] = {
-      {"empty key name", h + "JONES,,,,,,,,,,,,,\r\n  ,,,,,,,,,,,,,\r\n", "in.csv:3: key_name (column 1): empty"},
+      {"empty key name", h + "JONES,,,,,,,,,,,,,\r\n  ,,,,,,,,,,,,,\r\n", "parlenza: in.csv:3: key_name (column 1): empty"},
       {"key name too long", h + "ABCDEFGHIJKLMNOPQRSTU,,,,,,,,,,,,,\r\n",
-       "in.csv:2: key_name (column 1): longer than 20 characters"},
+       "parlenza: in.csv:2: key_name (column 1): longer than 20 characters"},
       {"key name stored already, in any case", h + "smith,,,,,,,,,,,,,\r\n",
-       "in.csv:2: key_name (column 1): SMITH is already in Scores.Ran"},
+       "parlenza: in.csv:2: key_name (column 1): SMITH is already in Scores.Ran"},
       {"key name twice in the file", h + "JONES,,,,,,,,,,,,,\r\nBROWN,,,,,,,,,,,,,\r\nJones,,,,,,,,,,,,,\r\n",
-       "in.csv:4: key_name (column 1): JONES is also on line 2"},
+       "parlenza: in.csv:4: key_name (column 1): JONES is also on line 2"},
       {"key name with a control character", h + "JO\u263aNES,,,,,,,,,,,,,\r\n",
-       "in.csv:2: key_name (column 1): holds a control character, which cannot be typed to find the golfer"},
+       "parlenza: in.csv:2: key_name (column 1): holds a control character, which cannot be typed to find the golfer"},
       {"start date too long", h + "JONES,2024-12-23,,,,,,,,,,,,\r\n",
-       "in.csv:2: start_date (column 2): longer than 8 characters"},
+       "parlenza: in.csv:2: start_date (column 2): longer than 8 characters"},
       {"last name too long", h + "JONES,,Featherstonehaugh,,,,,,,,,,,\r\n",
-       "in.csv:2: last_name (column 3): longer than 15 characters"},
+       "parlenza: in.csv:2: last_name (column 3): longer than 15 characters"},
       {"first name too long", h + "JONES,,,Maximiliana,,,,,,,,,,\r\n",
-       "in.csv:2: first_name (column 4): longer than 10 characters"},
+       "parlenza: in.csv:2: first_name (column 4): longer than 10 characters"},
       {"not in code page 437", h + "JONES,,,\u20ac,,,,,,,,,,\r\n",
-       "in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
-      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "in.csv:2: last_name (column 3): is not UTF-8 text"},
+       "parlenza: in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
+      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "parlenza: in.csv:2: last_name (column 3): is not UTF-8 text"},
       {"a line break in a quoted name", h + "JONES,,\"Jo\r\nnes\",,,,,,,,,,,\r\n",
-       "in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
+       "parlenza: in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
       {"total_scores not whole", h + "JONES,,,,2.5,,,,,,,,,\r\n",
-       "in.csv:2: total_scores (column 5): \"2.5\" is not a whole number from 0 to 999"},
+       "parlenza: in.csv:2: total_scores (column 5): \"2.5\" is not a whole number from 0 to 999"},
       {"total_scores above 999", h + "JONES,,,,1000,,,,,,,,,\r\n",
-       "in.csv:2: total_scores (column 5): \"1000\" is not a whole number from 0 to 999"},
+       "parlenza: in.csv:2: total_scores (column 5): \"1000\" is not a whole number from 0 to 999"},
       {"total_scores negative", h + "JONES,,,,-1,,,,,,,,,\r\n",
-       "in.csv:2: total_scores (column 5): \"-1\" is not a whole number from 0 to 999"},
+       "parlenza: in.csv:2: total_scores (column 5): \"-1\" is not a whole number from 0 to 999"},
       {"mark neither * nor empty", h + "JONES,,,,,x,,,,,,,,\r\n",
-       "in.csv:2: mark (column 6): \"x\" is not * or empty"},
-      {"date not whole", h + "JONES,,,,,,12.5,,,,,,,\r\n", "in.csv:2: date_1 (column 7): \"12.5\" is not a whole number"},
+       "parlenza: in.csv:2: mark (column 6): \"x\" is not * or empty"},
+      {"date not whole", h + "JONES,,,,,,12.5,,,,,,,\r\n", "parlenza: in.csv:2: date_1 (column 7): \"12.5\" is not a whole number"},
       {"score beyond 16 bits", h + "JONES,,,,,,,32768,,,,,,\r\n",
-       "in.csv:2: score_1 (column 8): 32768 is outside the range -32768 to 32767"},
+       "parlenza: in.csv:2: score_1 (column 8): 32768 is outside the range -32768 to 32767"},
       {"rating beyond single", h + "JONES,,,,,,,,1e39,,,,,\r\n",
-       "in.csv:2: rating_1 (column 9): 1e39 is outside the single-precision range"},
+       "parlenza: in.csv:2: rating_1 (column 9): 1e39 is outside the single-precision range"},
       {"slope not a number", h + "JONES,,,,,,,,,,,,,slope\r\n",
-       "in.csv:2: slope_2 (column 14): \"slope\" is not a number"},
-      {"a short row", h + "JONES,,,\r\n", "in.csv:2: total_scores (column 5): the row has 4 fields, the header 14"},
-      {"a long row", h + "JONES,,,,,,,,,,,,,,\r\n", "in.csv:2: the row has 15 fields, the header 14"},
+       "parlenza: in.csv:2: slope_2 (column 14): \"slope\" is not a number"},
+      {"a short row", h + "JONES,,,\r\n", "parlenza: in.csv:2: total_scores (column 5): the row has 4 fields, the header 14"},
+      {"a long row", h + "JONES,,,,,,,,,,,,,,\r\n", "parlenza: in.csv:2: the row has 15 fields, the header 14"},
       {"a malformed field", h + "JONES,,Jo\"nes,,,,,,,,,,,\r\n",
-       "in.csv:2: last_name (column 3): a quote in a field that is not in quotes"},
+       "parlenza: in.csv:2: last_name (column 3): a quote in a field that is not in quotes"},
       {"an unknown column", "key_name,handicap_index\r\nJONES,3\r\n",
-       "in.csv:1: handicap_index (column 2): not a column name of the export"},
+       "parlenza: in.csv:1: handicap_index (column 2): not a column name of the export"},
       {"a column twice", "key_name,score_1,score_1\r\nJONES,1,2\r\n",
-       "in.csv:1: score_1 (column 3): also column 2"},
-      {"no key_name column", "last_name\r\nJones\r\n", "in.csv:1: the header has no key_name column"},
-      {"an empty file", "", "in.csv:1: no header row (the file is empty)"},
+       "parlenza: in.csv:1: score_1 (column 3): also column 2"},
+      {"no key_name column", "last_name\r\nJones\r\n", "parlenza: in.csv:1: the header has no key_name column"},
+      {"an empty file", "", "parlenza: in.csv:1: no header row (the file is empty)"},
   };
   for (const Case& c : cases) {
     WriteFile("in.csv", c.Csv);
@@ -94,9 +94,9 @@ TEST_F(ImportTest, EveryProblemOfTheFileIsShownInLineOrder) {
   const CommandResult result = RunCommandLine({"import", "in.csv"});
   EXPECT_EQ(result.Status, 1);
   EXPECT_EQ(result.Err,
-            "in.csv:2: date_1 (column 7): \"x\" is not a whole number\n"
-            "in.csv:4: key_name (column 1): SMITH is already in Scores.Ran\n"
-            "in.csv:5: mark (column 6): \"?\" is not * or empty\n"
+            "parlenza: in.csv:2: date_1 (column 7): \"x\" is not a whole number\n"
+            "parlenza: in.csv:4: key_name (column 1): SMITH is already in Scores.Ran\n"
+            "parlenza: in.csv:5: mark (column 6): \"?\" is not * or empty\n"
             "parlenza: nothing imported: 3 problems in in.csv\n");
   EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
 }
@@ -121,8 +121,8 @@ TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
   CommandResult result = RunCommandLine({"import", "in.csv"});
   EXPECT_EQ(result.Status, 1);
   EXPECT_EQ(result.Err,
-            "in.csv:20002: date_1 (column 7): \"x\" is not a whole number\n"
-            "in.csv:31992: key_name (column 1): DUP is also on line 7\n"
+            "parlenza: in.csv:20002: date_1 (column 7): \"x\" is not a whole number\n"
+            "parlenza: in.csv:31992: key_name (column 1): DUP is also on line 7\n"
             "parlenza: nothing imported: 2 problems in in.csv\n");
   EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
 
@@ -137,11 +137,11 @@ TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
                            "\"Two\r\nLines\"");
   const std::pair<std::string, std::string> malformed[] = {
       {strayBoth,
-       "in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
-       "in.csv:30003: key_name (column 1): text after the closing quote\n"},
+       "parlenza: in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
+       "parlenza: in.csv:30003: key_name (column 1): text after the closing quote\n"},
       {strayAndTwoLines,
-       "in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
-       "in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"},
+       "parlenza: in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
+       "parlenza: in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"},
   };
   for (const auto& [text, messages] : malformed) {
     WriteFile("in.csv", text);
