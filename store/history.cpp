@@ -657,7 +657,8 @@ bool HistoryCatchUpForReading(const unsigned char* records, long count, std::str
   // Held by another copy: its write is under way and it catches up itself.
   if (!ClaimScoresFile().empty()) return true;
   const bool ok = HistoryCatchUp(HistoryFromRecovery, failure);
-  CloseScoresFile();
+  // A reading command makes no Scores.Ran, should the file have gone meanwhile.
+  CloseScoresFileUnlessWritten();
   return ok;
 }
 
