@@ -10,6 +10,7 @@
 #include "cli/csv.h"
 #include "cli/sidebyside.h"
 #include "shell/state.h"
+#include "store/filewrite.h"
 #include "store/keyindex.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std
   // Closed however the reading ends, running out of memory included.
   struct Closer {
     int Fd;
-    ~Closer() { close(Fd); }
+    ~Closer() { FileClose(Fd); }
   } closer{fd};
   struct stat st;
   const char* problem = nullptr;

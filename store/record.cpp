@@ -257,7 +257,7 @@ std::string ClaimScoresFile() {
     struct stat held;
     error = FileStatusOf(fd, held);
     if (error == 0 && !S_ISREG(held.st_mode)) {
-      close(fd);
+      FileClose(fd);
       return notRegular;
     }
     if (error == 0) error = LockWholeFile(fd);

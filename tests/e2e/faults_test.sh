@@ -79,13 +79,23 @@ e2e_expect_eq "$(err)" "parlenza: cannot open out.fifo: the FIFO has no reader" 
 
 e2e_case "import of a gigabyte under a memory limit: refused with a message, no abort"
 cd "$E2E_WORK"
+# A sanitizer's build cannot start under a memory limit: then only the size
+# is tried.
+limited() {
+  local kb=$1; shift
+  if { (ulimit -v "$kb"; exec "$BIN" --version); } >/dev/null 2>&1; then
+    (ulimit -v "$kb"; exec "$BIN" "$@")
+  else
+    "$BIN" "$@"
+  fi
+}
 truncate -s 1G z.csv
-(ulimit -v 1500000; exec "$BIN" import z.csv) >"$E2E_RUN/out" 2>"$E2E_RUN/err"
+limited 1500000 import z.csv >"$E2E_RUN/out" 2>"$E2E_RUN/err"
 e2e_expect_eq "$?" 1 "status of the 1 GB import"
 grep -q '^parlenza: nothing imported: z.csv is larger than 67106816 bytes' "$E2E_RUN/err" || e2e_fail "1 GB: $(err)"
 # The last resort: a file within the bound, under a limit too low to read it.
 head -c 60000000 /dev/zero >nul.csv
-(ulimit -v 100000; exec "$BIN" import nul.csv) >"$E2E_RUN/out" 2>"$E2E_RUN/err"
+limited 100000 import nul.csv >"$E2E_RUN/out" 2>"$E2E_RUN/err"
 e2e_expect_eq "$?" 1 "status of the import out of memory: $(err)"
 all_prefixed
 [ -e Scores.Ran ] && e2e_fail "a refused import made Scores.Ran"
