@@ -261,6 +261,10 @@ TEST_F(ExportTest, TheProgramsOwnFilesAreRefusedByNameAndByContent) {
     EXPECT_EQ(FileExists(c.Name), c.Name == "other/Scores.Ran") << c.Name;
   }
   EXPECT_EQ(ReadFile("other/Scores.Ran"), club + club);
+  const CommandResult history = RunCommandLine({"history", "export", "-o", "GolfFILT.DAT"});
+  EXPECT_EQ(history.Status, 1);
+  EXPECT_EQ(history.Err, "parlenza: will not write the export to GolfFILT.DAT: GolfFILT.DAT" + own);
+  EXPECT_FALSE(FileExists("GolfFILT.DAT"));
 
   // Another club's records, from a folder started in with -C: the file
   // named is the user's own, in the folder started from.

@@ -93,6 +93,13 @@ truncate -s 1G z.csv
 limited 1500000 import z.csv >"$E2E_RUN/out" 2>"$E2E_RUN/err"
 e2e_expect_eq "$?" 1 "status of the 1 GB import"
 grep -q '^parlenza: nothing imported: z.csv is larger than 67106816 bytes' "$E2E_RUN/err" || e2e_fail "1 GB: $(err)"
+# Within the bound, the worst a row can be (60 MB of commas, each a field)
+# costs a small multiple of the file, and is a problem like any other.
+{ echo key_name; head -c 60000000 /dev/zero | tr '\0' ','; } >commas.csv
+limited 400000 import commas.csv >"$E2E_RUN/out" 2>"$E2E_RUN/err"
+e2e_expect_eq "$?" 1 "status of the import of one row of commas"
+e2e_expect_eq "$(err)" "parlenza: commas.csv:2: the row is longer than 4096 bytes
+parlenza: nothing imported: 1 problem in commas.csv" "the row of commas"
 # The last resort: a file within the bound, under a limit too low to read it.
 head -c 60000000 /dev/zero >nul.csv
 limited 100000 import nul.csv >"$E2E_RUN/out" 2>"$E2E_RUN/err"
