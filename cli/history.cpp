@@ -331,7 +331,9 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   if (!keySound) problem(KeyColumn, reason);
 
   const std::string played = trimmed(PlayedColumn);
-  if (!ParseIsoDate(played, row.PlayedOn)) problem(PlayedColumn, "\"" + ShownField(played) + "\" is not a date as YYYY-MM-DD");
+  if (!ParseIsoDate(played, row.PlayedOn)) {
+    problem(PlayedColumn, "\"" + ShownField(played) + "\" is not a date as YYYY-MM-DD");
+  }
 
   int16_t whole = 0;
   if (trimmed(ScoreColumn).empty()) {
@@ -360,8 +362,11 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   row.EnteredAt = run.Now;
   if (run.ColumnOf[EnteredColumn] >= 0) {
     const std::string entered = trimmed(EnteredColumn);
-    if (ValidEnteredAt(entered)) row.EnteredAt = entered;
-    else if (!entered.empty()) problem(EnteredColumn, "\"" + ShownField(entered) + "\" is not a time as YYYY-MM-DD HH:MM:SS");
+    if (ValidEnteredAt(entered)) {
+      row.EnteredAt = entered;
+    } else if (!entered.empty()) {
+      problem(EnteredColumn, "\"" + ShownField(entered) + "\" is not a time as YYYY-MM-DD HH:MM:SS");
+    }
   }
 
   if (!keySound) return;

@@ -158,8 +158,11 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
   if (const int column = run.ColumnOf[MarkColumn]; column >= 0) {
     const auto [first, last] = ImportNumberText(fields[static_cast<std::size_t>(column)]);
     const std::string mark(first, last);
-    if (mark == "*") record.Mark = '*';
-    else if (!mark.empty()) AddImportProblem(run, problems, line, column, "\"" + ShownField(mark) + "\" is not * or empty");
+    if (mark == "*") {
+      record.Mark = '*';
+    } else if (!mark.empty()) {
+      AddImportProblem(run, problems, line, column, "\"" + ShownField(mark) + "\" is not * or empty");
+    }
   }
 
   int lastFilled = 0;
@@ -170,10 +173,15 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
       if (column < 0) continue;
       const std::string_view field = fields[static_cast<std::size_t>(column)];
       bool good;
-      if (part == DatePart) good = ImportWhole(field, slot.ScoreDate, reason);
-      else if (part == ScorePart) good = ImportWhole(field, slot.Score, reason);
-      else if (part == RatingPart) good = ImportReal(field, slot.CourseRating, reason) && Finite(field, slot.CourseRating, reason);
-      else good = ImportReal(field, slot.SlopeRating, reason) && Finite(field, slot.SlopeRating, reason);
+      if (part == DatePart) {
+        good = ImportWhole(field, slot.ScoreDate, reason);
+      } else if (part == ScorePart) {
+        good = ImportWhole(field, slot.Score, reason);
+      } else if (part == RatingPart) {
+        good = ImportReal(field, slot.CourseRating, reason) && Finite(field, slot.CourseRating, reason);
+      } else {
+        good = ImportReal(field, slot.SlopeRating, reason) && Finite(field, slot.SlopeRating, reason);
+      }
       if (!good) AddImportProblem(run, problems, line, column, reason);
     }
     if (!SlotIsEmpty(slot)) lastFilled = k;
@@ -272,7 +280,8 @@ std::size_t GolfersLeft(const ImportRun& run) {
 
 // Reads the rows of the one piece there is, no more than GolfersLeft, and
 // says where it stopped when there are more.
-void ReadImportInOnePiece(ImportRun& run, const CsvReader& reader, std::unordered_map<std::string_view, int>& keysSeen) {
+void ReadImportInOnePiece(ImportRun& run, const CsvReader& reader,
+                          std::unordered_map<std::string_view, int>& keysSeen) {
   run.Pieces.assign(1, ImportPiece{});
   ImportPiece& piece = run.Pieces[0];
   piece.Bytes = {reader.Pos, reader.End, reader.Line};

@@ -110,7 +110,9 @@ int ReportImportProblems(ImportProblems& problems, const std::string& fileName) 
   const std::size_t n = problems.size();
   std::string summary = "nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " +
                         fileName;
-  if (problems.Shown.size() < n) summary += " (the first " + std::to_string(problems.Shown.size()) + " found are shown)";
+  if (problems.Shown.size() < n) {
+    summary += " (the first " + std::to_string(problems.Shown.size()) + " found are shown)";
+  }
   CommandMessage(summary);
   return 1;
 }

@@ -258,7 +258,8 @@ bool WriteOutputFile(const std::string& path, std::size_t count, const TextParts
     error = ReplaceOutputFile(target, count, part, exists, exists ? (st.st_mode & 07777) : 0, doing);
   }
   if (error != 0) {
-    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + (reason.empty() ? SystemReason(error) : reason));
+    if (reason.empty()) reason = SystemReason(error);
+    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + reason);
     return false;
   }
   return true;

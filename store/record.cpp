@@ -249,9 +249,9 @@ std::string ClaimScoresFile() {
     // link to a file not there yet makes that file, as it always has.
     const bool missing = error == ENOENT;
     const bool dangling = missing && FileStatus(ScoresFileName, named, false) == 0 && S_ISLNK(named.st_mode);
+    const int made = missing ? (dangling ? O_CREAT : O_CREAT | O_EXCL) : 0;
     int fd;
-    error = FileOpen(ScoresFileName, O_RDWR | O_NONBLOCK | (missing ? O_CREAT : 0) | (missing && !dangling ? O_EXCL : 0),
-                     0666, fd);
+    error = FileOpen(ScoresFileName, O_RDWR | O_NONBLOCK | made, 0666, fd);
     if (error == EEXIST || (error == ENOENT && !missing)) continue;   // made or removed meanwhile
     if (error != 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
     struct stat held;
