@@ -453,8 +453,9 @@ int RunImport(int argc, char** argv) {
                    : 0;
   FileBytes text;
   std::string failure;
-  if (!ReadWholeFile(UserPath(run.FileName).c_str(), text, failure, ImportBytesMost)) {
-    if (text.Size == 0 && failure.find(" is larger than ") != std::string::npos) {
+  const std::string path = UserPath(run.FileName);
+  if (!ReadWholeFile(path.c_str(), text, failure, ImportBytesMost)) {
+    if (failure == path + " is larger than " + std::to_string(ImportBytesMost) + " bytes") {
       failure = "nothing imported: " + failure + ", more than " + std::to_string(KeyIndexCapacity) +
                 " golfers can fill (2048 bytes each, the longest row of the export is about 1100)";
     }
