@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cli/command.h"
+#include "console/platform.h"
 #include "store/filewrite.h"
+#include "store/record.h"
 
 namespace {
 
@@ -70,7 +73,9 @@ bool EnterDataDirectory(const char* dir) {
 
 void CommandMessage(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "parlenza: %s\n", message.c_str());
+  // Whole, in one write: a zero byte in it does not end it.
+  const std::string line = "parlenza: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int UsageError(const std::string& reason) {
@@ -98,23 +103,26 @@ std::string UserPath(const std::string& path) {
   return StartDirectory + "/" + path;
 }
 
-bool WriteStandardOutput(const std::string& text) {
-  std::fflush(stdout);
+int WriteAllWaiting(int fd, const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < text.size()) {
+  while (done < size) {
     std::size_t written = 0;
-    const int error = FileWriteAll(STDOUT_FILENO, text.data() + done, text.size() - done, -1, &written);
+    const int error = FileWriteAll(fd, data + done, size - done, -1, &written);
     done += written;
     if (error == 0) break;
-    if (error == EAGAIN) {
-      pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    CommandMessage(std::string("cannot write to standard output: ") + std::strerror(error));
-    return false;
+    if (error != EAGAIN) return error;
+    pollfd out = {fd, POLLOUT, 0};
+    poll(&out, 1, -1);
   }
-  return true;
+  return 0;
+}
+
+bool WriteStandardOutput(const std::string& text) {
+  std::fflush(stdout);
+  const int error = WriteAllWaiting(STDOUT_FILENO, text.data(), text.size());
+  if (error == 0) return true;
+  CommandMessage(std::string("cannot write to standard output: ") + std::strerror(error));
+  return false;
 }
 
 namespace {
@@ -124,6 +132,7 @@ namespace {
 int CommandMain(int argc, char** argv, bool& runScreens) {
   runScreens = false;
   StartDirectory.clear();
+  PlatformFatalPrefix("");
   static const option Options[] = {{"data", required_argument, nullptr, 'C'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
@@ -150,13 +159,24 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   const int count = argc - optind;
   // Each command parses its own options from a fresh start.
   optind = 0;
-  if (command == "export") return RunExport(count, args);
-  if (command == "import") return RunImport(count, args);
-  if (command == "check") return RunCheck(count, args);
-  if (command == "handicaps") return RunHandicaps(count, args);
-  if (command == "history") return RunHistory(count, args);
-  if (command == "tees") return RunTees(count, args);
-  if (command == "playing") return RunPlaying(count, args);
+  // A failure that stops the program is a command's message like any other.
+  PlatformFatalPrefix("parlenza: ");
+  try {
+    if (command == "export") return RunExport(count, args);
+    if (command == "import") return RunImport(count, args);
+    if (command == "check") return RunCheck(count, args);
+    if (command == "handicaps") return RunHandicaps(count, args);
+    if (command == "history") return RunHistory(count, args);
+    if (command == "tees") return RunTees(count, args);
+    if (command == "playing") return RunPlaying(count, args);
+  } catch (const std::bad_alloc&) {
+    // The last resort: each command keeps within a bound of its own. Taken
+    // before a write begins, as memory runs out in the reading, the records
+    // are as they were.
+    CloseScoresFileUnlessWritten();
+    CommandMessage(command + " stopped: there is not enough memory for it");
+    return 1;
+  }
   if (command == "help") return ShowUsage();
   return UsageError("unknown command '" + command + "'");
 }

@@ -21,3 +21,6 @@ std::string UserPath(const std::string& path);
 // Writes all of text to standard output (waiting when it is a full pipe).
 // false, with the message shown, when it cannot.
 bool WriteStandardOutput(const std::string& text);
+// Writes all size bytes to fd, waiting for room when it is a full
+// non-blocking pipe. 0 or the errno.
+int WriteAllWaiting(int fd, const char* data, std::size_t size);

@@ -247,7 +247,14 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
   const char* rowEnd = newline != nullptr ? newline : text + n;
   if (newline != nullptr && rowEnd > row && rowEnd[-1] == '\r') --rowEnd;
   const std::size_t length = static_cast<std::size_t>(rowEnd - row);
+  const std::string longer = "the row is longer than " + std::to_string(CsvRowMost) + " bytes";
   if (std::memchr(row, '"', length) == nullptr && std::memchr(row, '\r', length) == nullptr) {
+    if (length > CsvRowMost) {
+      problem = longer;
+      problemField = -1;
+      CsvSkipLine(reader);
+      return CsvRow::Bad;
+    }
     if (reader.Commas.size() < length + 1) reader.Commas.resize(length + 1);
     uint32_t* commas = reader.Commas.data();
     std::size_t count = 0;
@@ -276,6 +283,18 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
     CsvSkipLine(reader);
     return CsvRow::Bad;
   };
+  // A row past CsvRowMost is given up before the field that takes it there
+  // is kept; the reader goes on from the end of that field (resume).
+  const std::size_t rowStart = reader.Pos;
+  const auto tooLong = [&](std::size_t at) { return at - rowStart > CsvRowMost; };
+  const auto giveUp = [&](std::size_t resume) {
+    for (std::size_t i = reader.Pos; i < resume; ++i) reader.Line += text[i] == '\n';
+    reader.Pos = resume;
+    problem = longer;
+    problemField = -1;
+    CsvSkipLine(reader);
+    return CsvRow::Bad;
+  };
   for (;;) {
     std::size_t at = reader.Pos;
     if (at < n && text[at] == '"') {
@@ -287,6 +306,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
         reader.Pos = n;
         return CsvRow::Bad;
       }
+      if (tooLong(quote)) return giveUp(quote + 1);
       if (quote + 1 < n && text[quote + 1] == '"') {
         // Doubled quotes: the field is put together in the reader's store.
         std::string& joined = reader.Unquoted.emplace_back();
@@ -302,6 +322,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
               reader.Pos = n;
               return CsvRow::Bad;
             }
+            if (tooLong(quote)) return giveUp(quote + 1);
             continue;
           }
           break;
@@ -327,6 +348,7 @@ CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int&
         ++end;
       }
       const std::size_t stop = static_cast<std::size_t>(end - text);
+      if (tooLong(stop)) return giveUp(stop);
       if (stop < n && *end == '"') return bad("a quote in a field that is not in quotes");
       if (stop < n && *end == '\r' && !CsvLineEndAt(t, stop)) return bad("a carriage return without a line feed");
       fields.emplace_back(text + at, stop - at);
@@ -388,26 +410,3 @@ std::vector<CsvPiece> SplitCsvRows(const CsvReader& reader, std::size_t count) {
   return pieces;
 }
 
-std::string CsvProblemText(const std::string& file, int line, const std::vector<std::string>& header, int column,
-                           const std::string& reason) {
-  std::string text = file + ":" + std::to_string(line) + ": ";
-  if (column >= 0) {
-    const auto at = static_cast<std::size_t>(column);
-    const std::string name = at < header.size() ? header[at] : "";
-    text += (name.empty() ? "column " + std::to_string(column + 1)
-                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
-  }
-  return text + reason;
-}
-
-int ReportCsvProblems(std::vector<CsvProblem>& problems, const std::string& file) {
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const CsvProblem& a, const CsvProblem& b) { return a.Line < b.Line; });
-  std::string text;
-  for (const CsvProblem& problem : problems) text += problem.Text + "\n";
-  std::fflush(stdout);
-  std::fputs(text.c_str(), stderr);
-  const std::size_t n = problems.size();
-  CommandMessage("nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " + file);
-  return 1;
-}

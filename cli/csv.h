@@ -58,6 +58,11 @@ struct CsvReader {
 // FileBytes' is; it must last as long as the reader is used.
 void StartCsv(CsvReader& reader, std::string_view text);
 
+// The longest row read, its line end not counted: far more than any row of the
+// exports (about 1,100 bytes at most), and few enough that a row's fields
+// and their places cost little. A longer row is Bad, its fields unread.
+constexpr std::size_t CsvRowMost = 4096;
+
 enum class CsvRow { Row, End, Bad };
 // Reads the next row into fields, views of the text (or of the reader's
 // store) that last until the next call; line is the line the row starts on.
@@ -66,18 +71,6 @@ enum class CsvRow { Row, End, Bad };
 CsvRow NextCsvRow(CsvReader& reader, std::vector<std::string_view>& fields, int& line,
                   std::string& problem, int& problemField);
 
-// A problem found in a file that is read all or nothing, on the line it is on.
-struct CsvProblem {
-  int Line;
-  std::string Text;
-};
-// "FILE:LINE: NAME (column N): reason", column counted from 0: "column N"
-// alone when the header gives it no name, and no column when it is below 0.
-std::string CsvProblemText(const std::string& file, int line, const std::vector<std::string>& header, int column,
-                           const std::string& reason);
-// The problems on standard error by line, then "nothing imported: N
-// problems in FILE". Returns 1, the status.
-int ReportCsvProblems(std::vector<CsvProblem>& problems, const std::string& file);
 
 // Whole rows of the text from the reader's position on, cut into at most
 // count pieces of about the same size, to be read by readers of their own.

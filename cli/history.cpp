@@ -262,7 +262,7 @@ struct FileGolfer {
 
 struct HistoryImport : ImportSource {
   int ColumnOf[HistoryColumnCount] = {};  // the CSV column of each, or -1
-  std::vector<ImportProblem> Problems;
+  ImportProblems Problems;
   std::vector<FileGolfer> Golfers;        // in the order first named
   std::unordered_map<std::string, std::size_t> GolferOf;
   std::size_t Scores = 0;
@@ -332,7 +332,9 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   if (!keySound) problem(KeyColumn, reason);
 
   const std::string played = trimmed(PlayedColumn);
-  if (!ParseIsoDate(played, row.PlayedOn)) problem(PlayedColumn, "\"" + played + "\" is not a date as YYYY-MM-DD");
+  if (!ParseIsoDate(played, row.PlayedOn)) {
+    problem(PlayedColumn, "\"" + ShownField(played) + "\" is not a date as YYYY-MM-DD");
+  }
 
   int16_t whole = 0;
   if (trimmed(ScoreColumn).empty()) {
@@ -361,8 +363,11 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   row.EnteredAt = run.Now;
   if (run.ColumnOf[EnteredColumn] >= 0) {
     const std::string entered = trimmed(EnteredColumn);
-    if (ValidEnteredAt(entered)) row.EnteredAt = entered;
-    else if (!entered.empty()) problem(EnteredColumn, "\"" + entered + "\" is not a time as YYYY-MM-DD HH:MM:SS");
+    if (ValidEnteredAt(entered)) {
+      row.EnteredAt = entered;
+    } else if (!entered.empty()) {
+      problem(EnteredColumn, "\"" + ShownField(entered) + "\" is not a time as YYYY-MM-DD HH:MM:SS");
+    }
   }
 
   if (!keySound) return;
@@ -490,9 +495,8 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
     // history has the new rows.
     const std::string refusal = ClaimScoresFile();
     if (!refusal.empty()) {
-      if (!run.Problems.empty()) ReportCsvProblems(run.Problems, run.FileName);
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", refusal.c_str());
+      if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
+      CommandMessage(refusal);
       return 1;
     }
     LoadKeyIndex();
@@ -504,7 +508,7 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
 
   int status = 0;
   if (!run.Problems.empty()) {
-    status = ReportCsvProblems(run.Problems, run.FileName);
+    status = ReportImportProblems(run.Problems, run.FileName);
   } else if (dryRun) {
     std::printf("%s of %s would be imported into %s (dry run: nothing written).\n",
                 Plural(run.Scores, "score", "scores").c_str(), Plural(run.Golfers.size(), "golfer", "golfers").c_str(),

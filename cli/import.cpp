@@ -1,12 +1,14 @@
 // parlenza import FILE [--dry-run]: adds the golfers of a CSV file, all of
 // them or, when any row has a problem, none.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "shell/state.h"
 #include "store/keyindex.h"
 #include "store/purge.h"
+#include "store/filewrite.h"
 #include "store/record.h"
 #include "store/storefile.h"
 
@@ -36,6 +39,10 @@ namespace {
 // A column's place in the record: 0..7 the fixed columns in the export's
 // order, then FixedColumnCount + 4 * (k - 1) + part for slot k.
 constexpr int ImportCodeCount = FixedColumnCount + SlotColumnCount * SlotCount;
+// The largest file taken: 2 KiB for each golfer a file can add, nearly twice
+// the longest row the export writes. A larger one is refused before it is
+// read; within it every row is at most CsvRowMost bytes.
+constexpr std::size_t ImportBytesMost = std::size_t{2048} * KeyIndexCapacity;
 enum ImportFixed { KeyColumn, StartColumn, LastColumn, FirstColumn, TotalColumn, HandicapColumn,
                    MarkColumn, WhsColumn };
 enum ImportSlotPart { DatePart, ScorePart, RatingPart, SlopePart };
@@ -45,8 +52,10 @@ enum ImportSlotPart { DatePart, ScorePart, RatingPart, SlopePart };
 // sound row is kept as the record to be written, its handicap formed.
 struct ImportPiece {
   CsvPiece Bytes;
+  std::size_t RowsMost = SIZE_MAX;   // rows read at most; the next one is not read
+  int StopLine = 0;                  // the line of that row, when there is one
   bool Malformed = false;            // a row that is not CSV: the cuts may be wrong
-  std::vector<ImportProblem> Problems;
+  ImportProblems Problems;
   std::string Records;               // 301 bytes a row kept
   std::vector<int> Lines;            // the line each kept row starts on
   std::vector<char> Sound;           // no problem in the row but its key's
@@ -54,11 +63,22 @@ struct ImportPiece {
 
 struct ImportRun : ImportSource {
   int ColumnOf[ImportCodeCount] = {}; // the CSV column of each code, or -1
-  std::vector<ImportProblem> Problems;
+  long Stored = 0;                   // the golfers in Scores.Ran as the reading began
+  bool Stopped = false;              // the golfers too many for a record number: read no further
+  ImportProblems Problems;
   std::vector<ImportPiece> Pieces;
   std::vector<std::string_view> Keys;  // each golfer to be added: the key name, trimmed
   std::vector<int> Lines;            // and the line its row starts on
 };
+
+// NaN and the infinities are no rating or slope, and check reports them:
+// refused as they are read.
+bool Finite(std::string_view field, float value, std::string& reason) {
+  if (!std::isnan(value) && !std::isinf(value)) return true;
+  reason = "\"" + ShownField(field) + "\" is " + (std::isnan(value) ? "NaN" : "infinite") +
+           ", not a number a rating or slope can be";
+  return false;
+}
 
 // -1 when the name is none of the export's.
 int ImportCode(std::string_view name) {
@@ -109,7 +129,7 @@ bool ReadImportHeader(ImportRun& run, CsvReader& reader) {
 // Checks one row; a row whose key name is sound goes into the piece.
 void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<std::string_view>& fields,
                    int line) {
-  std::vector<ImportProblem>& problems = piece.Problems;
+  ImportProblems& problems = piece.Problems;
   if (!ImportRowWidth(run, problems, fields.size(), line)) return;
   GolferRecord record;
   std::memset(&record, 0, sizeof record);
@@ -142,8 +162,11 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
   if (const int column = run.ColumnOf[MarkColumn]; column >= 0) {
     const auto [first, last] = ImportNumberText(fields[static_cast<std::size_t>(column)]);
     const std::string mark(first, last);
-    if (mark == "*") record.Mark = '*';
-    else if (!mark.empty()) AddImportProblem(run, problems, line, column, "\"" + mark + "\" is not * or empty");
+    if (mark == "*") {
+      record.Mark = '*';
+    } else if (!mark.empty()) {
+      AddImportProblem(run, problems, line, column, "\"" + ShownField(mark) + "\" is not * or empty");
+    }
   }
 
   int lastFilled = 0;
@@ -154,17 +177,18 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
       if (column < 0) continue;
       const std::string_view field = fields[static_cast<std::size_t>(column)];
       bool good;
-      if (part == DatePart) good = ImportWhole(field, slot.ScoreDate, reason);
-      else if (part == ScorePart) good = ImportWhole(field, slot.Score, reason);
-      else if (part == RatingPart) good = ImportReal(field, slot.CourseRating, reason);
-      else good = ImportReal(field, slot.SlopeRating, reason);
+      if (part == DatePart) {
+        good = ImportWhole(field, slot.ScoreDate, reason);
+      } else if (part == ScorePart) {
+        good = ImportWhole(field, slot.Score, reason);
+      } else if (part == RatingPart) {
+        good = ImportReal(field, slot.CourseRating, reason) && Finite(field, slot.CourseRating, reason);
+      } else {
+        good = ImportReal(field, slot.SlopeRating, reason) && Finite(field, slot.SlopeRating, reason);
+      }
       if (!good) AddImportProblem(run, problems, line, column, reason);
     }
-    // A slot holds a score unless all its bytes are zero.
-    if (slot.ScoreDate != 0 || slot.Score != 0 || std::bit_cast<uint32_t>(slot.CourseRating) != 0 ||
-        std::bit_cast<uint32_t>(slot.SlopeRating) != 0) {
-      lastFilled = k;
-    }
+    if (!SlotIsEmpty(slot)) lastFilled = k;
   }
 
   int count = lastFilled;
@@ -175,15 +199,26 @@ void ReadImportRow(const ImportRun& run, ImportPiece& piece, const std::vector<s
       const auto result = std::from_chars(first, last, given);
       if (result.ec != std::errc() || result.ptr != last || given < 0 || given > 999) {
         AddImportProblem(run, problems, line, column,
-                         "\"" + std::string(first, last) + "\" is not a whole number from 0 to 999");
+                         "\"" + ShownField(std::string_view(first, static_cast<std::size_t>(last - first))) +
+                             "\" is not a whole number from 0 to 999");
       }
       count = given;
     }
   }
   if (!keySound) return;
-  const bool sound = problems.size() == before;
-  if (sound) FormImportedHandicap(record, count);
-  else SetTotalScores(record, count);
+  bool sound = problems.size() == before;
+  if (sound) {
+    FormImportedHandicap(record, count);
+    // As check reports it: a handicap no one can use.
+    if (std::isnan(record.Handicap) || std::isinf(record.Handicap)) {
+      AddImportProblem(run, problems, line, -1,
+                       std::string("the handicap its scores give is ") +
+                           (std::isnan(record.Handicap) ? "NaN" : "infinite"));
+      sound = false;
+    }
+  } else {
+    SetTotalScores(record, count);
+  }
   unsigned char stored[RecordSize];
   EncodeRecord(record, stored);
   piece.Records.append(reinterpret_cast<const char*>(stored), RecordSize);
@@ -204,11 +239,15 @@ void ReadImportPiece(const ImportRun& run, std::string_view text, ImportPiece& p
   reader.Line = piece.Bytes.Line;
   std::vector<std::string_view> fields;
   std::string problem;
-  for (;;) {
+  for (std::size_t rows = 0;; ++rows) {
     int line = 0;
     int problemField = 0;
     const CsvRow row = NextCsvRow(reader, fields, line, problem, problemField);
     if (row == CsvRow::End) break;
+    if (rows == piece.RowsMost) {
+      piece.StopLine = line;
+      break;
+    }
     if (row == CsvRow::Bad) {
       piece.Malformed = true;
       AddImportProblem(run, piece.Problems, line, problemField, problem);
@@ -222,14 +261,14 @@ void ReadImportPiece(const ImportRun& run, std::string_view text, ImportPiece& p
 // found twice (keysSeen holds views of the pieces' records), and each sound
 // golfer.
 void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_map<std::string_view, int>& keysSeen) {
-  run.Problems.insert(run.Problems.end(), piece.Problems.begin(), piece.Problems.end());
+  run.Problems.Take(piece.Problems);
   for (std::size_t i = 0; i < piece.Lines.size(); ++i) {
     std::string_view key(piece.Records.data() + i * RecordSize + OffKeyName, sizeof GolferRecord{}.KeyName);
     key = key.substr(0, key.find_last_not_of(' ') + 1);
     const auto [seen, added] = keysSeen.emplace(key, piece.Lines[i]);
     if (!added) {
       AddImportProblem(run, run.Problems, piece.Lines[i], run.ColumnOf[KeyColumn],
-                       std::string(key) + " is also on line " + std::to_string(seen->second));
+                       CsvText(key.data(), key.size()) + " is also on line " + std::to_string(seen->second));
       continue;
     }
     if (!piece.Sound[i]) continue;
@@ -238,21 +277,53 @@ void TakeImportPiece(ImportRun& run, const ImportPiece& piece, std::unordered_ma
   }
 }
 
+// The golfers the file may add: as many as record numbers are left.
+std::size_t GolfersLeft(const ImportRun& run) {
+  return run.Stored >= KeyIndexCapacity ? 0 : static_cast<std::size_t>(KeyIndexCapacity - run.Stored);
+}
+
+// Reads the rows of the one piece there is, no more than GolfersLeft, and
+// says where it stopped when there are more.
+void ReadImportInOnePiece(ImportRun& run, const CsvReader& reader,
+                          std::unordered_map<std::string_view, int>& keysSeen) {
+  run.Pieces.assign(1, ImportPiece{});
+  ImportPiece& piece = run.Pieces[0];
+  piece.Bytes = {reader.Pos, reader.End, reader.Line};
+  piece.RowsMost = GolfersLeft(run);
+  ReadImportPiece(run, reader.Text, piece);
+  TakeImportPiece(run, piece, keysSeen);
+  if (piece.StopLine == 0) return;
+  run.Stopped = true;
+  AddImportProblem(run, run.Problems, piece.StopLine, -1,
+                   "golfer " + std::to_string(piece.RowsMost + 1) + " of the file and the " +
+                       std::to_string(run.Stored) + " in " + ScoresFileName + " make more than the " +
+                       std::to_string(KeyIndexCapacity) + " a record number can name; the file is read no further");
+}
+
 // The rows after the header. A large file is read in pieces side by side;
 // this thread takes each piece in order as it is done, while the later
-// pieces are still being read.
+// pieces are still being read. A file with more lines than golfers can be
+// added is read in one piece that stops at the first golfer too many, so
+// that no more rows are held than a club can have.
 void ReadImportRows(ImportRun& run, const CsvReader& reader) {
-  constexpr std::size_t BytesPerPiece = std::size_t{1} << 18;
-  const std::vector<CsvPiece> bytes =
-      SplitCsvRows(reader, SideBySide::Parts(reader.End - reader.Pos, BytesPerPiece, 64));
-  run.Pieces.resize(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) run.Pieces[i].Bytes = bytes[i];
   // About 420 bytes a golfer with twenty scores.
   const std::size_t expected = (reader.End - reader.Pos) / 400 + 1;
   std::unordered_map<std::string_view, int> keysSeen(expected);
   run.Keys.reserve(expected);
   run.Lines.reserve(expected);
   const std::size_t headerProblems = run.Problems.size();
+  // Every row begins a line: at most this many rows.
+  const std::size_t lines = static_cast<std::size_t>(
+      std::count(reader.Text.data() + reader.Pos, reader.Text.data() + reader.End, '\n')) + 1;
+  if (lines > GolfersLeft(run)) {
+    ReadImportInOnePiece(run, reader, keysSeen);
+    return;
+  }
+  constexpr std::size_t BytesPerPiece = std::size_t{1} << 18;
+  const std::vector<CsvPiece> bytes =
+      SplitCsvRows(reader, SideBySide::Parts(reader.End - reader.Pos, BytesPerPiece, 64));
+  run.Pieces.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) run.Pieces[i].Bytes = bytes[i];
   bool malformed = false;
   {
     SideBySide reading(run.Pieces.size(),
@@ -267,16 +338,11 @@ void ReadImportRows(ImportRun& run, const CsvReader& reader) {
   // after an even number of quotes). Where a row is not, the reader goes on
   // at its next line end, which a cut need not match: read it in one go.
   if (malformed) {
-    run.Problems.resize(headerProblems);
+    run.Problems.KeepFirst(headerProblems);
     run.Keys.clear();
     run.Lines.clear();
     keysSeen.clear();
-    if (run.Pieces.size() > 1) {
-      run.Pieces.assign(1, ImportPiece{});
-      run.Pieces[0].Bytes = {reader.Pos, reader.End, reader.Line};
-      ReadImportPiece(run, reader.Text, run.Pieces[0]);
-    }
-    TakeImportPiece(run, run.Pieces[0], keysSeen);
+    ReadImportInOnePiece(run, reader, keysSeen);
   }
 }
 
@@ -296,11 +362,11 @@ void CheckStoredKeys(ImportRun& run) {
     const std::string key(run.Keys[i]);
     if (KeyNameStored(key)) {
       AddImportProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn],
-                       key + " is already in " + ScoresFileName);
+                       CsvText(key.data(), key.size()) + " is already in " + ScoresFileName);
     }
   }
   const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Keys.size());
-  if (total > KeyIndexCapacity) {
+  if (total > KeyIndexCapacity && !run.Stopped) {
     AddImportProblem(run, run.Problems, 1, -1,
                      std::to_string(run.Keys.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
                          ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
@@ -343,6 +409,26 @@ int WriteImportedGolfers(const ImportRun& run) {
   return 0;
 }
 
+// Takes the lock and the stored golfers' key names. A file that holds none
+// needs no index (and makes no history); one claimed after the rows were
+// checked against none (it was missing) has its key names checked now.
+// false, with the message shown, when the file is refused.
+bool ClaimForImport(ImportRun& run, bool late) {
+  const std::string refusal = ClaimScoresFile();
+  if (!refusal.empty()) {
+    if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
+    CommandMessage(refusal);
+    return false;
+  }
+  if (ScoresFileRecordCount() == 0) {
+    RecordCount = 0;
+    return true;
+  }
+  LoadKeyIndex();
+  if (late) CheckStoredKeys(run);
+  return true;
+}
+
 }  // namespace
 
 int RunImport(int argc, char** argv) {
@@ -363,9 +449,20 @@ int RunImport(int argc, char** argv) {
 
   ImportRun run;
   run.FileName = argv[optind];
+  // What the file may add is known before it is read: the golfers stored
+  // now (under the lock they are counted again).
+  struct stat stored;
+  run.Stored = FileStatus(ScoresFileName, stored) == 0 && S_ISREG(stored.st_mode)
+                   ? static_cast<long>(stored.st_size / RecordSize)
+                   : 0;
   FileBytes text;
   std::string failure;
-  if (!ReadWholeFile(UserPath(run.FileName).c_str(), text, failure)) {
+  const std::string path = UserPath(run.FileName);
+  if (!ReadWholeFile(path.c_str(), text, failure, ImportBytesMost)) {
+    if (failure == path + " is larger than " + std::to_string(ImportBytesMost) + " bytes") {
+      failure = "nothing imported: " + failure + ", more than " + std::to_string(KeyIndexCapacity) +
+                " golfers can fill (2048 bytes each, the longest row of the export is about 1100)";
+    }
     CommandMessage(failure);
     return 1;
   }
@@ -379,32 +476,31 @@ int RunImport(int argc, char** argv) {
       CommandMessage(failure);
       return 1;
     }
-  } else if (run.Problems.empty() || access(ScoresFileName, F_OK) == 0) {
+  } else if (FileStatus(ScoresFileName, stored) == 0) {
     // The lock is held from before the stored key names are looked at to
     // after the new file is in place.
-    const std::string refusal = ClaimScoresFile();
-    if (!refusal.empty()) {
-      if (!run.Problems.empty()) ReportCsvProblems(run.Problems, run.FileName);
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", refusal.c_str());
-      return 1;
-    }
-    LoadKeyIndex();
+    if (!ClaimForImport(run, false)) return 1;
   } else {
+    // None to claim: it is made only once there is something to write.
     RecordCount = 0;
   }
   CheckStoredKeys(run);
 
-  if (!run.Problems.empty()) status = ReportCsvProblems(run.Problems, run.FileName);
+  if (!run.Problems.empty()) status = ReportImportProblems(run.Problems, run.FileName);
   else if (dryRun) {
     std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Keys.size()).c_str(),
                 ScoresFileName);
   } else if (run.Keys.empty()) {
     std::printf("Added no golfers to %s.\n", ScoresFileName);
+  } else if (!ScoresFileIsOpen() && !ClaimForImport(run, true)) {
+    status = 1;
+  } else if (!run.Problems.empty()) {
+    // Found under the lock just taken: golfers stored meanwhile.
+    status = ReportImportProblems(run.Problems, run.FileName);
   } else {
     status = WriteImportedGolfers(run);
   }
   std::fflush(stdout);
-  CloseScoresFile();
+  CloseScoresFileUnlessWritten();
   return status;
 }

@@ -4,16 +4,79 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "console/cp437.h"
 #include "console/forms.h"
 #include "handicap/handicap.h"
 
-void AddImportProblem(const ImportSource& source, std::vector<ImportProblem>& problems, int line, int column,
-                      const std::string& reason) {
-  problems.push_back({line, CsvProblemText(source.FileName, line, source.Header, column, reason)});
+void ImportProblems::Take(const ImportProblems& other) {
+  for (const ImportProblem& problem : other.Shown) {
+    if (Shown.size() == MaxShown) break;
+    Shown.push_back(problem);
+  }
+  Count += other.Count;
 }
 
-bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, std::vector<ImportProblem>& problems,
-                         int& line) {
+void ImportProblems::KeepFirst(std::size_t count) {
+  if (Shown.size() > count) Shown.resize(count);
+  Count = count;
+}
+
+std::string ShownField(std::string_view field) {
+  constexpr std::size_t MostShown = 40;
+  std::string out;
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < field.size(); ++shown) {
+    if (shown == MostShown) {
+      out += "...";
+      break;
+    }
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    char code[16];
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::size_t next = i;
+    char32_t ch = 0;
+    if (c >= 0x80 && Utf8Next(field, next, ch)) {
+      if (ch >= 0x80 && ch < 0xA0) {
+        std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(ch));
+        out += code;
+      } else {
+        out.append(field.substr(i, next - i));
+      }
+      i = next;
+      continue;
+    }
+    std::snprintf(code, sizeof code, "\\x%02X", c);
+    out += code;
+    ++i;
+  }
+  return out;
+}
+
+void AddImportProblem(const ImportSource& source, ImportProblems& problems, int line, int column,
+                      const std::string& reason) {
+  if (problems.Count++ >= ImportProblems::MaxShown) return;
+  std::string text = source.FileName + ":" + std::to_string(line) + ": ";
+  if (column >= 0) {
+    const std::string name = static_cast<std::size_t>(column) < source.Header.size()
+                                 ? ShownField(source.Header[static_cast<std::size_t>(column)])
+                                 : "";
+    text += (name.empty() ? "column " + std::to_string(column + 1)
+                          : name + " (column " + std::to_string(column + 1) + ")") + ": ";
+  }
+  problems.Shown.push_back({line, text + reason});
+}
+
+bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, ImportProblems& problems, int& line) {
   std::vector<std::string_view> fields;
   line = 1;
   std::string problem;
@@ -31,14 +94,27 @@ bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, std::vector<Im
   return true;
 }
 
-bool ImportRowWidth(const ImportSource& source, std::vector<ImportProblem>& problems, std::size_t fields,
-                    int line) {
+bool ImportRowWidth(const ImportSource& source, ImportProblems& problems, std::size_t fields, int line) {
   const std::size_t names = source.Header.size();
   if (fields == names) return true;
   const int column = static_cast<int>(std::min(fields, names));
   AddImportProblem(source, problems, line, fields < names ? column : -1,
                    "the row has " + std::to_string(fields) + " fields, the header " + std::to_string(names));
   return false;
+}
+
+int ReportImportProblems(ImportProblems& problems, const std::string& fileName) {
+  std::stable_sort(problems.Shown.begin(), problems.Shown.end(),
+                   [](const ImportProblem& a, const ImportProblem& b) { return a.Line < b.Line; });
+  for (const ImportProblem& problem : problems.Shown) CommandMessage(problem.Text);
+  const std::size_t n = problems.size();
+  std::string summary = "nothing imported: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + " in " +
+                        fileName;
+  if (problems.Shown.size() < n) {
+    summary += " (the first " + std::to_string(problems.Shown.size()) + " found are shown)";
+  }
+  CommandMessage(summary);
+  return 1;
 }
 
 std::pair<const char*, const char*> ImportNumberText(std::string_view field) {
@@ -66,12 +142,12 @@ bool ImportWhole(std::string_view field, int16_t& value, std::string& reason) {
   }
   for (const char* p = first + 6; p < last; ++p) digits = digits && *p >= '0' && *p <= '9';
   if (!digits) {
-    reason = "\"" + std::string(field) + "\" is not a whole number";
+    reason = "\"" + ShownField(field) + "\" is not a whole number";
     return false;
   }
   if (negative) number = -number;
   if (last - first > 5 || number < -32768 || number > 32767) {
-    reason = std::string(field) + " is outside the range -32768 to 32767";
+    reason = ShownField(field) + " is outside the range -32768 to 32767";
     return false;
   }
   value = static_cast<int16_t>(number);
@@ -84,11 +160,11 @@ bool ImportReal(std::string_view field, float& value, std::string& reason) {
   if (first == last) return true;
   const std::errc result = ReadCsvReal(first, last, value);
   if (result == std::errc::invalid_argument) {
-    reason = "\"" + std::string(field) + "\" is not a number";
+    reason = "\"" + ShownField(field) + "\" is not a number";
     return false;
   }
   if (result == std::errc::result_out_of_range) {
-    reason = std::string(field) + " is outside the single-precision range";
+    reason = ShownField(field) + " is outside the single-precision range";
     return false;
   }
   return true;

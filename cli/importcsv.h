@@ -12,7 +12,32 @@
 #include "cli/csv.h"
 #include "store/record.h"
 
-using ImportProblem = CsvProblem;
+// A problem found in a file that is read all or nothing, on the line it is on.
+struct ImportProblem {
+  int Line;
+  std::string Text;
+};
+
+// The problems of a file: every one counted, the first MaxShown found kept
+// to be shown, so a file that is wrong throughout costs no more memory than
+// one with a few problems. size() and empty() are of all counted.
+struct ImportProblems {
+  static constexpr std::size_t MaxShown = 1000;
+  std::vector<ImportProblem> Shown;
+  std::size_t Count = 0;
+  std::size_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  // other's problems after these.
+  void Take(const ImportProblems& other);
+  // Back to the first count (all of which are shown).
+  void KeepFirst(std::size_t count);
+};
+
+// A field as a problem shows it: control bytes, bytes that are not UTF-8
+// and the C1 controls escaped (\x00, \u0085), a backslash and a quote
+// escaped too, and cut after 40 characters with "...", so a problem's line is
+// short and safe on a terminal whatever the field holds.
+std::string ShownField(std::string_view field);
 
 // The file being read, as the problems name it.
 struct ImportSource {
@@ -22,16 +47,17 @@ struct ImportSource {
 
 // "FILE:LINE: NAME (column N): reason"; column -1 for a problem of the
 // whole row.
-void AddImportProblem(const ImportSource& source, std::vector<ImportProblem>& problems, int line, int column,
+void AddImportProblem(const ImportSource& source, ImportProblems& problems, int line, int column,
                       const std::string& reason);
 // Reads the header row into source.Header, line the line it is on; false,
 // with the problem added, for an empty file or a row that is not CSV.
-bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, std::vector<ImportProblem>& problems,
-                         int& line);
+bool ReadImportHeaderRow(ImportSource& source, CsvReader& reader, ImportProblems& problems, int& line);
 // false, with the problem added, when a row has more or fewer fields than
 // the header.
-bool ImportRowWidth(const ImportSource& source, std::vector<ImportProblem>& problems, std::size_t fields,
-                    int line);
+bool ImportRowWidth(const ImportSource& source, ImportProblems& problems, std::size_t fields, int line);
+// Every problem shown on standard error, by line, each as a message of the
+// command, and the summary line. Returns 1.
+int ReportImportProblems(ImportProblems& problems, const std::string& fileName);
 
 // The field without blanks around it, as numbers are read.
 std::pair<const char*, const char*> ImportNumberText(std::string_view field);

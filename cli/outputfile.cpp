@@ -1,15 +1,20 @@
 #include "cli/outputfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "cli/command.h"
 #include "store/filewrite.h"
+#include "store/history.h"
+#include "store/purge.h"
 #include "store/record.h"
 #include "store/storefile.h"
 
@@ -17,16 +22,33 @@ namespace {
 
 using TextParts = std::function<const std::string&(std::size_t)>;
 
-// Where a file is written in the end: the target of a symbolic link, so the
-// link stays a link.
-std::string OutputTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target = real;
-  std::free(real);
-  return target;
+// The names of the program's own files. Any folder may be some club's data
+// folder (-C DIR), so a name is refused in whatever folder it is: one the
+// purge has yet to make would be taken for its leftover and removed at the
+// next start, the others would be overwritten. Printer.txt is the user's to
+// print and delete, but the next sheet is appended to it, which would spoil
+// the export and the sheets held there alike.
+const char* const OwnFileNames[] = {
+    ScoresFileName,  DeletedFileName, FilterFileName,       BackupFileName,       IntentFileName,
+    HistoryFileName, "History.db-journal", "History.db-wal", "History.db-shm", "Printer.txt",
+};
+
+// A FAT stick, as the records may be kept on, does not tell "scores.ran"
+// from "Scores.Ran".
+bool SameNameAnyCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+// The last part of a path, slashes at its end left off.
+std::string BaseName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -35,27 +57,114 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The own file's name that path ends in, or nullptr.
+const char* OwnFileName(const std::string& path) {
+  const std::string base = BaseName(path);
+  for (const char* name : OwnFileNames) {
+    if (SameNameAnyCase(base, name)) return name;
+  }
+  return nullptr;
+}
+
+// Where a file is written in the end: the target of a symbolic link, so the
+// link stays a link.
+std::string OutputTarget(const std::string& path) {
+  struct stat st;
+  if (FileStatus(path.c_str(), st, false) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+// Why a regular file of another name is not to be written over: it holds
+// what no export can be. A records file (of another club, a copy, a hard
+// link) has a size of whole records and a first record as the program
+// writes one: the count of scores of digits and blanks, the mark '*' or a
+// blank (or zero bytes, a record not yet filled). The text of an export
+// never passes: its header puts a comma where the count would be. An SQLite
+// database, the history under another name, begins with its magic. ""
+// when neither.
+std::string HeldContent(const std::string& path, const struct stat& st) {
+  constexpr char SqliteMagic[] = "SQLite format 3";   // and its NUL: 16 bytes
+  int fd;
+  if (FileOpen(path.c_str(), O_RDONLY | O_NONBLOCK, 0, fd) != 0) return "";
+  unsigned char first[RecordSize];
+  std::size_t got = 0;
+  const int error = FileReadAt(fd, first, sizeof first, 0, got);
+  FileClose(fd);
+  if (error != 0) return "";
+  if (got >= sizeof SqliteMagic && std::memcmp(first, SqliteMagic, sizeof SqliteMagic) == 0) {
+    return "it is an SQLite database";
+  }
+  if (st.st_size == 0 || st.st_size % RecordSize != 0 || got != RecordSize) return "";
+  for (int i = OffTotalScores; i < OffTotalScores + 3; ++i) {
+    const unsigned char b = first[i];
+    if (b != ' ' && b != '\0' && b != '-' && (b < '0' || b > '9')) return "";
+  }
+  const unsigned char mark = first[OffMark];
+  if (mark != '*' && mark != ' ' && mark != '\0') return "";
+  return "it holds golfer records";
+}
+
+// A leftover "NAME.part-PID" beside the target, of an export whose process
+// has ended (a named temporary is left only by one killed while it wrote).
+// A file with this process's number can only be from an earlier process
+// that had it. Names of other forms are not touched.
+void RemoveDeadLeftovers(const std::string& folder, const std::string& base) {
+  std::vector<std::string> names;
+  if (FileListFolder(folder.c_str(), names) != 0) return;
+  const std::string stem = base + ".part-";
+  for (const std::string& name : names) {
+    if (name.size() <= stem.size() || name.size() > stem.size() + 9 || name.compare(0, stem.size(), stem) != 0) {
+      continue;
+    }
+    const std::string digits = name.substr(stem.size());
+    if (digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    const bool dead = pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH);
+    if (dead) FileUnlink((folder + "/" + name).c_str());
+  }
+}
+
 int WriteParts(int fd, std::size_t count, const TextParts& part) {
   int error = 0;
   for (std::size_t i = 0; i < count && error == 0; ++i) {
     const std::string& text = part(i);
-    error = FileWriteAll(fd, text.data(), text.size());
+    error = WriteAllWaiting(fd, text.data(), text.size());
   }
   return error;
 }
 
-// Writes the whole text to a new file beside the target, syncs it and
-// renames it over the target. A file written over keeps its mode
-// (keepMode). 0 or the errno; doing names the step that failed.
+// Writes the whole text to a new file, syncs it and only then gives it the
+// target's name, so the target is the whole old file or the whole new one.
+// The new file has no name while it is written (O_TMPFILE), so an export
+// killed meanwhile leaves nothing; where the file system has no such files
+// it is "TARGET.part-PID" beside the target from the start. A file written
+// over keeps its mode (keepMode). 0 or the errno; doing names the step that
+// failed.
 int ReplaceOutputFile(const std::string& target, std::size_t count, const TextParts& part, bool keepMode,
                       mode_t mode, const char*& doing) {
+  const std::string folder = FolderOf(target);
+  RemoveDeadLeftovers(folder, BaseName(target));
   const std::string temp = target + ".part-" + std::to_string(getpid());
+  const mode_t created = keepMode ? mode : 0666;
   int fd;
   doing = "create";
-  int error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, keepMode ? mode : 0666, fd);
+  struct stat proc;
+  // The name is given through /proc; without it a named temporary is used.
+  bool unnamed = FileStatus("/proc/self/fd", proc) == 0;
+  int error = unnamed ? FileOpen(folder.c_str(), O_TMPFILE | O_WRONLY, created, fd) : EOPNOTSUPP;
+  // EISDIR: a kernel without O_TMPFILE takes it for O_DIRECTORY.
+  if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+    unnamed = false;
+    error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, created, fd);
+  }
   if (error != 0) return error;
+  bool tempNamed = !unnamed;
   // The umask does not apply to the mode kept.
-  if (keepMode && fchmod(fd, mode) != 0) error = errno;
+  if (keepMode) error = FileChangeMode(fd, mode);
   if (error == 0) {
     doing = "write";
     error = WriteParts(fd, count, part);
@@ -64,34 +173,46 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
     doing = "sync";
     error = FileSync(fd, true);
   }
+  // Named beside the target only now that it is whole (a link cannot
+  // replace a file): killed before the rename below, it is a leftover the
+  // next export removes.
+  if (error == 0 && unnamed) {
+    doing = "rename";
+    error = FileLinkOpen(fd, temp.c_str());
+    tempNamed = error == 0;
+  }
   const int closed = FileClose(fd);
   if (error == 0 && closed != 0) {
     doing = "close";
     error = closed;
   }
-  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) {
+  if (error == 0) {
     doing = "rename";
-    error = errno;
+    error = FileRename(temp.c_str(), target.c_str());
+    if (error == 0) tempNamed = false;
   }
   if (error != 0) {
-    unlink(temp.c_str());
+    if (tempNamed) FileUnlink(temp.c_str());
     return error;
   }
-  // The rename itself lasts once the folder is synced.
+  // The new name lasts once the folder is synced.
   doing = "sync the folder of";
-  int folder;
-  error = FileOpen(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0, folder);
+  int dir;
+  error = FileOpen(folder.c_str(), O_RDONLY | O_DIRECTORY, 0, dir);
   if (error != 0) return error;
-  error = FileSync(folder);
-  FileClose(folder);
+  error = FileSync(dir);
+  FileClose(dir);
   return error;
 }
 
 // A device, a pipe or the like is written as it is: it cannot be replaced.
-int WriteOutputStream(const std::string& path, std::size_t count, const TextParts& part, const char*& doing) {
+// Opened without waiting, so a FIFO nobody reads is a failure, not a hang.
+int WriteOutputStream(const std::string& path, bool fifo, std::size_t count, const TextParts& part,
+                      const char*& doing, std::string& reason) {
   int fd;
   doing = "open";
-  int error = FileOpen(path.c_str(), O_WRONLY, 0, fd);
+  int error = FileOpen(path.c_str(), O_WRONLY | O_NONBLOCK, 0, fd);
+  if (error == ENXIO && fifo) reason = "the FIFO has no reader";
   if (error != 0) return error;
   doing = "write";
   error = WriteParts(fd, count, part);
@@ -104,20 +225,41 @@ int WriteOutputStream(const std::string& path, std::size_t count, const TextPart
 bool WriteOutputFile(const std::string& path, std::size_t count, const TextParts& part) {
   const std::string target = OutputTarget(path);
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
+  const int looked = FileStatus(target.c_str(), st);
+  if (looked != 0 && looked != ENOENT) {
+    CommandMessage("cannot read " + path + ": " + SystemReason(looked));
+    return false;
+  }
+  const bool exists = looked == 0;
   if (exists && IsStoreFile(st.st_dev, st.st_ino)) {
     CommandMessage("will not write the export over " + path + ": it is one of the records files");
     return false;
   }
+  for (const std::string& name : {path, target}) {
+    if (const char* own = OwnFileName(name)) {
+      CommandMessage("will not write the export to " + path + ": " + own +
+                     " is the name of one of Parlenza's own files");
+      return false;
+    }
+  }
+  if (exists && S_ISREG(st.st_mode)) {
+    const std::string held = HeldContent(target, st);
+    if (!held.empty()) {
+      CommandMessage("will not write the export over " + path + ": " + held);
+      return false;
+    }
+  }
   const char* doing = "";
+  std::string reason;
   int error;
   if (exists && !S_ISREG(st.st_mode)) {
-    error = WriteOutputStream(target, count, part, doing);
+    error = WriteOutputStream(target, S_ISFIFO(st.st_mode), count, part, doing, reason);
   } else {
     error = ReplaceOutputFile(target, count, part, exists, exists ? (st.st_mode & 07777) : 0, doing);
   }
   if (error != 0) {
-    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + SystemReason(error));
+    if (reason.empty()) reason = SystemReason(error);
+    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + reason);
     return false;
   }
   return true;

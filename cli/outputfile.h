@@ -1,7 +1,11 @@
 #pragma once
 // A command's -o FILE: written whole to a new file beside it, synced and
-// renamed into place, so a failed write leaves whatever was there; a device
-// or a pipe is written as it is. The records files themselves are refused.
+// only then put in its place, so a failed write leaves whatever was there
+// and a killed one no half-written file; a device or a pipe is written as it
+// is, a FIFO without a reader refused rather than waited on. Refused: the
+// names of the program's own files (Scores.Ran, History.db, ... in any
+// folder), the records files under any name, and a file that holds golfer
+// records or an SQLite database.
 #include <cstddef>
 #include <functional>
 #include <string>

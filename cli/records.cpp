@@ -11,6 +11,7 @@
 #include "cli/sidebyside.h"
 #include "handicap/whs_history.h"
 #include "shell/state.h"
+#include "store/filewrite.h"
 #include "store/keyindex.h"
 
 namespace {
@@ -50,7 +51,7 @@ std::vector<int> KeyNameOrder(const char* firstKey, std::size_t stride, std::siz
 
 }  // namespace
 
-bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure) {
+bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std::size_t most) {
   bytes = FileBytes{};
   int fd;
   do {
@@ -60,13 +61,22 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure) {
     failure = std::string("Cannot open ") + path + ": " + std::strerror(errno);
     return false;
   }
+  // Closed however the reading ends, running out of memory included.
+  struct Closer {
+    int Fd;
+    ~Closer() { FileClose(Fd); }
+  } closer{fd};
   struct stat st;
   const char* problem = nullptr;
   if (fstat(fd, &st) != 0) problem = std::strerror(errno);
   else if (!S_ISREG(st.st_mode)) problem = "not a regular file";
   if (problem != nullptr) {
-    close(fd);
     failure = std::string("Cannot read ") + path + ": " + problem;
+    return false;
+  }
+  const std::string tooLarge = std::string(path) + " is larger than " + std::to_string(most) + " bytes";
+  if (static_cast<std::uintmax_t>(st.st_size) > most) {
+    failure = tooLarge;
     return false;
   }
   // The size known is read in slices side by side: most of the time goes
@@ -98,7 +108,7 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure) {
     }
   }
   // Whatever more there is: a file grown meanwhile, or one that gives no size.
-  while (error == 0 && !ended) {
+  while (error == 0 && !ended && have <= most) {
     if (have + 1 == room) {
       std::unique_ptr<char[]> larger(new char[2 * room]);
       std::memcpy(larger.get(), bytes.Data.get(), have);
@@ -110,9 +120,8 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure) {
     have += got;
     ended = got < wanted;
   }
-  close(fd);
-  if (error != 0) {
-    failure = std::string("Cannot read ") + path + ": " + std::strerror(error);
+  if (error != 0 || have > most) {
+    failure = error != 0 ? std::string("Cannot read ") + path + ": " + std::strerror(error) : tooLarge;
     bytes = FileBytes{};
     return false;
   }

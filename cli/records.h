@@ -2,6 +2,7 @@
 // Reading "Scores.Ran" for the commands that only read: never opened for
 // writing, never created, no lock needed.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,8 +36,9 @@ struct ScoresFileContents {
 };
 
 // Reads the whole of a regular file. false, with the reason in failure
-// ("Cannot open members.csv: No such file or directory").
-bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure);
+// ("Cannot open members.csv: No such file or directory"); a file of more
+// than most bytes is not read ("members.csv is larger than 1000 bytes").
+bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std::size_t most = SIZE_MAX);
 
 // Reads every whole record, as stored or decoded. false, with the reason in
 // failure, when the file cannot be read (missing, unreadable, more records

@@ -7,7 +7,8 @@
 #include <utility>
 
 SideBySide::SideBySide(std::size_t count, std::function<void(std::size_t)> job, std::size_t threads)
-    : JobCount(count), Job(std::move(job)), Done(new std::atomic<int>[count]()) {
+    : JobCount(count), Job(std::move(job)), Done(new std::atomic<int>[count]()),
+      Failed(new std::exception_ptr[count]) {
   const std::size_t helpers = std::min(threads, count) > 1 ? std::min(threads, count) - 1 : 0;
   Threads.reserve(helpers);
   for (std::size_t t = 0; t < helpers; ++t) {
@@ -30,7 +31,13 @@ SideBySide::~SideBySide() {
 bool SideBySide::RunNext() {
   const std::size_t i = Next.fetch_add(1);
   if (i >= JobCount) return false;
-  Job(i);
+  // An exception must not leave a thread of its own: that would end the
+  // process.
+  try {
+    Job(i);
+  } catch (...) {
+    Failed[i] = std::current_exception();
+  }
   Done[i].store(1, std::memory_order_release);
   Done[i].notify_all();
   return true;
@@ -40,6 +47,7 @@ void SideBySide::Wait(std::size_t i) {
   while (Done[i].load(std::memory_order_acquire) == 0) {
     if (!RunNext()) Done[i].wait(0, std::memory_order_acquire);
   }
+  if (Failed[i]) std::rethrow_exception(Failed[i]);
 }
 
 void SideBySide::WaitAll() {

@@ -3,9 +3,11 @@
 // in order by threads of their own and by the calling thread while it waits.
 // Each job writes only what is its own; once Wait(i) returns, what job i
 // wrote may be read. The thread that made the jobs is the only one to call
-// Wait.
+// Wait. A job that throws (out of memory) has Wait(i) throw the same on the
+// calling thread.
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -40,5 +42,6 @@ class SideBySide {
   std::function<void(std::size_t)> Job;
   std::atomic<std::size_t> Next{0};
   std::unique_ptr<std::atomic<int>[]> Done;
+  std::unique_ptr<std::exception_ptr[]> Failed;  // each written before its Done
   std::vector<std::thread> Threads;
 };

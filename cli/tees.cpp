@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/importcsv.h"
 #include "cli/records.h"
 #include "cli/table.h"
 #include "console/forms.h"
@@ -35,16 +36,14 @@ constexpr int ParLow = 27, ParHigh = 90;
 constexpr int RatingLow = 40, RatingHigh = 90;
 constexpr int SlopeLow = 55, SlopeHigh = 155;
 
-struct TeesRun {
-  std::string FileName;              // as the user gave it, for the messages
-  std::vector<std::string> Header;
+struct TeesRun : ImportSource {
   int ColumnOf[TeeColumnCount] = {};  // the CSV column of each, or -1
-  std::vector<CsvProblem> Problems;
+  ImportProblems Problems;
   std::vector<HistoryTee> Tees;
 };
 
 void AddProblem(TeesRun& run, int line, int column, const std::string& reason) {
-  run.Problems.push_back({line, CsvProblemText(run.FileName, line, run.Header, column, reason)});
+  AddImportProblem(run, run.Problems, line, column, reason);
 }
 
 std::string_view Trimmed(std::string_view field) {
@@ -226,7 +225,7 @@ int ImportTees(int argc, char** argv) {
       else ReadTeeRow(run, fields, line, seen);
     }
   }
-  if (!run.Problems.empty()) return ReportCsvProblems(run.Problems, run.FileName);
+  if (!run.Problems.empty()) return ReportImportProblems(run.Problems, run.FileName);
 
   // The history's writers hold the lock of the records file.
   const std::string refusal = ClaimScoresFile();

@@ -6,8 +6,9 @@
 #include <string>
 
 // Ends the process with status 1 and a message on standard error, having
-// drawn and touched nothing, when TERM names a terminal the program cannot
-// run on (unknown, or without cursor addressing). PlatformOpen checks it too.
+// drawn and touched nothing, when there is no terminal (standard input or
+// output is not one) or TERM names a terminal the program cannot run on
+// (unknown, or without cursor addressing). PlatformOpen checks it too.
 void PlatformCheckTerminal();
 
 // Take over the terminal / give it back. PlatformClose is safe to call twice.
@@ -33,6 +34,9 @@ void PlatformTone(int hertz, int ticks);
 
 // Restore the terminal, show the message, end the process with status 1.
 [[noreturn]] void PlatformFatal(const std::string& message);
+// What PlatformFatal's message begins with from now on: "" for the screens
+// (as they always showed it), the command line's "parlenza: " for a command.
+void PlatformFatalPrefix(const std::string& prefix);
 
 // Restore the terminal and replace this process with the program at path.
 // Returns only when the exec itself failed.

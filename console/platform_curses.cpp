@@ -287,10 +287,6 @@ void PlatformOpen() {
   // The glyphs need UTF-8 on the terminal; an unset locale should not cost
   // the box drawing on a terminal that almost surely takes it.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("Parlenza needs a terminal.\n", stderr);
-    std::exit(1);
-  }
   PlatformCheckTerminal();
   BuildGlyphs();
   // Before newterm, so ncurses leaves the handlers to us.
@@ -325,7 +321,13 @@ void PlatformOpen() {
   RedrawAll();
 }
 
-void PlatformCheckTerminal() { RequireCursorAddressing(); }
+void PlatformCheckTerminal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("Parlenza needs a terminal.\n", stderr);
+    std::exit(1);
+  }
+  RequireCursorAddressing();
+}
 
 void PlatformClose() {
   if (!IsOpen) return;
@@ -436,12 +438,20 @@ void PlatformBell() {
 // A terminal has no speaker to tune; the bell is the honest stand-in.
 void PlatformTone(int, int) { PlatformBell(); }
 
+namespace {
+
+std::string FatalPrefix;
+
+}  // namespace
+
 void PlatformFatal(const std::string& message) {
   PlatformClose();
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s%s\n", FatalPrefix.c_str(), message.c_str());
   std::exit(1);
 }
+
+void PlatformFatalPrefix(const std::string& prefix) { FatalPrefix = prefix; }
 
 void PlatformExec(const std::string& path) {
   PlatformClose();

@@ -16,6 +16,8 @@
 
 namespace {
 
+std::string FatalPrefix;   // as PlatformFatalPrefix sets it
+
 struct ScriptItem {
   std::string Key;   // empty: a pause
   int PauseSeconds;
@@ -29,6 +31,7 @@ int IdleSleepLeftMs = 0;
 }  // namespace
 
 void HeadlessReset() {
+  PlatformFatalPrefix("");
   Script.clear();
   Bells = Tones = Shows = 0;
   IdleSleepLeftMs = 0;
@@ -122,6 +125,8 @@ long long PlatformClockMs() { return static_cast<long long>(Clock) * 1000; }
 void PlatformBell() { ++Bells; }
 void PlatformTone(int, int) { ++Tones; }
 
-void PlatformFatal(const std::string& message) { throw HeadlessFatal{message}; }
+void PlatformFatal(const std::string& message) { throw HeadlessFatal{FatalPrefix + message}; }
+
+void PlatformFatalPrefix(const std::string& prefix) { FatalPrefix = prefix; }
 
 void PlatformExec(const std::string& path) { throw HeadlessExec{path}; }

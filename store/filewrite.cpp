@@ -1,5 +1,6 @@
 #include "store/filewrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,5 +80,78 @@ int FileClose(int& fd) {
   // from close leaves the descriptor closed on Linux, so it is not retried.
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   fd = -1;
+  return error;
+}
+
+int FileStatus(const char* path, struct stat& st, bool follow) {
+  int error = FileStep();
+  if (error != 0) return error;
+  return (follow ? stat(path, &st) : lstat(path, &st)) == 0 ? 0 : errno;
+}
+
+int FileStatusOf(int fd, struct stat& st) {
+  int error = FileStep();
+  if (error != 0) return error;
+  return fstat(fd, &st) == 0 ? 0 : errno;
+}
+
+int FileReadAt(int fd, void* data, std::size_t size, off_t at, std::size_t& got) {
+  got = 0;
+  int error = FileStep();
+  if (error != 0) return error;
+  char* bytes = static_cast<char*>(data);
+  while (got < size) {
+    const ssize_t n = pread(fd, bytes + got, size - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int FileChangeMode(int fd, mode_t mode) {
+  int error = FileStep();
+  if (error != 0) return error;
+  return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+int FileRename(const char* from, const char* to) {
+  int error = FileStep();
+  if (error != 0) return error;
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+int FileUnlink(const char* path) {
+  int error = FileStep();
+  if (error != 0) return error;
+  return unlink(path) == 0 ? 0 : errno;
+}
+
+int FileLinkOpen(int fd, const char* path) {
+  int error = FileStep();
+  if (error != 0) return error;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int FileListFolder(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  int error = FileStep();
+  if (error != 0) return error;
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return errno;
+  for (;;) {
+    // readdir tells the end from a failure by errno alone.
+    errno = 0;
+    const struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
   return error;
 }

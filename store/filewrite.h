@@ -1,12 +1,16 @@
 #pragma once
 // The one place that writes files: the records file, the purge, the
-// importer and the printer destinations all write through these. Each but
-// the hint FileStartWriteback does one FileStep() (the fault-injection hook
-// of storefile.h) before its operation, a chunked write one per chunk, and
-// returns 0 or the errno it failed with.
+// importer and the printer destinations all write through these, and the
+// look-ups that go with a write (stat, a folder's names) are made here too.
+// Each but the hint FileStartWriteback does one FileStep() (the
+// fault-injection hook of storefile.h) before its operation, a chunked write
+// one per chunk, and returns 0 or the errno it failed with.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // open() with O_CLOEXEC added, EINTR retried. fd is -1 on failure.
 int FileOpen(const char* path, int flags, mode_t mode, int& fd);
@@ -28,3 +32,22 @@ int FileSync(int fd, bool dataOnly = false);
 void FileStartWriteback(int fd);
 // The descriptor is given up (set to -1) whether or not the close succeeds.
 int FileClose(int& fd);
+
+// stat(), or lstat() when follow is false.
+int FileStatus(const char* path, struct stat& st, bool follow = true);
+// fstat().
+int FileStatusOf(int fd, struct stat& st);
+// Reads up to size bytes at offset at, EINTR retried and short reads
+// continued; got is how many, fewer only at the end of the file.
+int FileReadAt(int fd, void* data, std::size_t size, off_t at, std::size_t& got);
+// fchmod().
+int FileChangeMode(int fd, mode_t mode);
+// rename() and unlink().
+int FileRename(const char* from, const char* to);
+int FileUnlink(const char* path);
+// Gives the file open on fd, made with O_TMPFILE and so without a name, the
+// name path (which must not exist), by linkat() through /proc/self/fd: no
+// privilege is needed for it, as it would be for AT_EMPTY_PATH.
+int FileLinkOpen(int fd, const char* path);
+// The names in a folder but "." and "..", in no order.
+int FileListFolder(const char* folder, std::vector<std::string>& names);

@@ -284,9 +284,7 @@ struct HistoryState {
 };
 
 bool SlotHeld(const GolferRecord& record, int k) {
-  const ScoreSlot& s = record.Slot[k];
-  const bool empty = s.ScoreDate == 0 && s.Score == 0 && s.CourseRating == 0 && s.SlopeRating == 0;
-  return !empty && k <= std::min<int>(TotalScoresValue(record), SlotCount);
+  return !SlotIsEmpty(record.Slot[k]) && k <= std::min<int>(TotalScoresValue(record), SlotCount);
 }
 
 bool SameSlot(const unsigned char* a, const unsigned char* b, int ka, int kb) {
@@ -696,7 +694,8 @@ bool HistoryCatchUpForReading(const unsigned char* records, long count, std::str
   // Held by another copy: its write is under way and it catches up itself.
   if (!ClaimScoresFile().empty()) return true;
   const bool ok = HistoryCatchUp(HistoryFromRecovery, failure);
-  CloseScoresFile();
+  // A reading command makes no Scores.Ran, should the file have gone meanwhile.
+  CloseScoresFileUnlessWritten();
   return ok;
 }
 

@@ -24,6 +24,9 @@ const char* const ScoresFileName = "Scores.Ran";
 namespace {
 
 int ScoresFd = -1;
+// The file held was made by its claim (there was none) and is still the one
+// made: nothing has been written to it or put in its place.
+bool MadeByClaim = false;
 
 // Every number in the record is little-endian whatever the host's order, so
 // each field is put together byte by byte.
@@ -223,22 +226,44 @@ void ClearScoreSlots(GolferRecord& record) {
   for (int k = 1; k <= SlotCount; ++k) record.Slot[k] = ScoreSlot{0, 0, 0.0f, 0.0f};
 }
 
+bool SlotIsEmpty(const ScoreSlot& slot) {
+  return slot.ScoreDate == 0 && slot.Score == 0 && slot.CourseRating == 0.0f && slot.SlopeRating == 0.0f;
+}
+
 bool ScoresFileIsOpen() { return ScoresFd >= 0; }
 
 std::string ClaimScoresFile() {
   if (ScoresFd >= 0 && AtName(ScoresFd)) return "";
   CloseScoresFile();
+  const std::string notRegular = std::string("Cannot read ") + ScoresFileName + ": not a regular file";
   for (int attempt = 0; attempt < ClaimAttempts; ++attempt) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the open
-    // or a read; for a regular file the flag changes nothing.
+    // A device or a FIFO is not even opened: opening some has effects. (A
+    // folder fails to open as itself.)
+    struct stat named;
+    int error = FileStatus(ScoresFileName, named);
+    if (error == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return notRegular;
+    if (error != 0 && error != ENOENT) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
+    // Non-blocking, so that a FIFO put in the file's place meanwhile cannot
+    // hang the open or a read; for a regular file the flag changes nothing.
+    // Made only when missing, so that the claim knows it made the file; a
+    // link to a file not there yet makes that file, as it always has.
+    const bool missing = error == ENOENT;
+    const bool dangling = missing && FileStatus(ScoresFileName, named, false) == 0 && S_ISLNK(named.st_mode);
+    const int made = missing ? (dangling ? O_CREAT : O_CREAT | O_EXCL) : 0;
     int fd;
-    do {
-      fd = open(ScoresFileName, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(errno);
-    int error = LockWholeFile(fd);
+    error = FileOpen(ScoresFileName, O_RDWR | O_NONBLOCK | made, 0666, fd);
+    if (error == EEXIST || (error == ENOENT && !missing)) continue;   // made or removed meanwhile
+    if (error != 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
+    struct stat held;
+    error = FileStatusOf(fd, held);
+    if (error == 0 && !S_ISREG(held.st_mode)) {
+      FileClose(fd);
+      return notRegular;
+    }
+    if (error == 0) error = LockWholeFile(fd);
     if (error == 0 && AtName(fd)) {
       ScoresFd = fd;
+      MadeByClaim = missing && !dangling;
       std::string ignored;   // tried again, and reported, at the next purge
       FinishCutPurge(ignored);
       return "";
@@ -258,6 +283,15 @@ std::string ClaimScoresFile() {
   return std::string("Cannot lock ") + ScoresFileName + ": it was replaced each time it was opened";
 }
 
+void CloseScoresFileUnlessWritten() {
+  struct stat held;
+  if (ScoresFd >= 0 && MadeByClaim && AtName(ScoresFd) && FileStatusOf(ScoresFd, held) == 0 && held.st_size == 0) {
+    // Removed while still locked, so no other copy can have begun on it.
+    FileUnlink(ScoresFileName);
+  }
+  CloseScoresFile();
+}
+
 void OpenScoresFile() {
   // Kept while it is still the file at the name; after a purge (here or, had
   // the lock not kept it out, elsewhere) the name points at a new file.
@@ -268,6 +302,7 @@ void OpenScoresFile() {
 void CloseScoresFile() {
   // The history goes with the file it follows.
   CloseHistory();
+  MadeByClaim = false;
   if (ScoresFd < 0) return;
   close(ScoresFd);   // also lets go of the lock
   ScoresFd = -1;

@@ -62,6 +62,9 @@ void SetTotalScores(GolferRecord& record, int count);
 
 // Sets every score slot to zero; nothing else changes.
 void ClearScoreSlots(GolferRecord& record);
+// A slot holds no score when its four values are zero; a rating or slope of
+// -0 is zero too.
+bool SlotIsEmpty(const ScoreSlot& slot);
 
 // The records file "Scores.Ran" in the current directory, claimed at
 // start-up and held to the end of the program. A failing read or write stops
@@ -84,10 +87,16 @@ void WriteRecord(int n, const GolferRecord& record);
 // or link it is reached by. Returns "" when the lock is held (at once when
 // the file held already is still the one at the name); otherwise the
 // message for the user (which process holds it and since when, when that
-// can be told), with nothing written. The lock is the kernel's and goes with
-// the descriptor: closing it or the end of the process, however it ends,
-// lets go. Also puts right what a purge cut short left behind.
+// can be told; a Scores.Ran that is no regular file, a device or a FIFO,
+// refused before it is opened), with nothing written. The lock is the
+// kernel's and goes with the descriptor: closing it or the end of the
+// process, however it ends, lets go. Also puts right what a purge cut short
+// left behind.
 std::string ClaimScoresFile();
+// For a command that claimed the file only to write it: when the claim
+// made Scores.Ran (there was none) and nothing has replaced it, the empty
+// file is removed again; then the file is let go as CloseScoresFile does.
+void CloseScoresFileUnlessWritten();
 
 // True when device and inode are those of one of the store's files
 // ("Scores.Ran", "DELETED.seq", "GolfFILT.DAT", the purge's intent file),

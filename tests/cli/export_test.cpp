@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,7 +105,10 @@ TEST_F(ExportTest, HeaderAndOneGolfersLine) {
   EXPECT_EQ(result.Out.substr(result.Out.size() - 2), "\r\n");
 }
 
-TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndReadBack) {
+// The export writes what is stored, NaN and the infinities too; import
+// refuses them as check reports them, so the file comes back only once they
+// are put right.
+TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndNotTakenBack) {
   const float inf = std::numeric_limits<float>::infinity();
   GolferRecord golfer = MakeGolfer("ODD", "Odd", "Values",
                                    {{1, 80, std::numeric_limits<float>::quiet_NaN(), inf}, {2, 81, -inf, 113.0f}});
@@ -116,12 +123,13 @@ TEST_F(ExportTest, NanAndInfinitiesAreWrittenAndReadBack) {
 
   std::filesystem::create_directory("again");
   const CommandResult result = RunCommandLine({"-C", "again", "import", "odd.csv"});
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  const std::vector<GolferRecord> back = ReadScoresFile();
-  ASSERT_EQ(back.size(), 1u);
-  EXPECT_TRUE(std::isnan(back[0].Slot[1].CourseRating));
-  EXPECT_EQ(back[0].Slot[1].SlopeRating, inf);
-  EXPECT_EQ(back[0].Slot[2].CourseRating, -inf);
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err,
+            "parlenza: odd.csv:2: rating_1 (column 11): \"nan\" is NaN, not a number a rating or slope can be\n"
+            "parlenza: odd.csv:2: slope_1 (column 12): \"inf\" is infinite, not a number a rating or slope can be\n"
+            "parlenza: odd.csv:2: rating_2 (column 15): \"-inf\" is infinite, not a number a rating or slope can be\n"
+            "parlenza: nothing imported: 3 problems in odd.csv\n");
+  EXPECT_FALSE(FileExists("again/Scores.Ran"));
 }
 
 // Export, then import into an empty folder: the same file byte for byte.
@@ -212,17 +220,27 @@ TEST_F(ExportTest, WorkbookIsWrittenAsAnyOutputFile) {
   EXPECT_EQ(ReadFile("Scores.Ran"), stored);
   EXPECT_TRUE(tmpIsEmpty());
 
-  WriteFile("club.xlsx", "earlier export");
-  chmod("club.xlsx", 0640);
-  ResetFileSteps();
-  FileSteps.FailAt = 2;
-  FileSteps.FailErrno = ENOSPC;
-  result = RunCommandLine({"export", "--xlsx", "-o", "club.xlsx"});
-  ResetFileSteps();
-  EXPECT_EQ(result.Status, 1);
-  EXPECT_EQ(result.Err, "parlenza: cannot write club.xlsx: No space left on device\n");
-  EXPECT_EQ(ReadFile("club.xlsx"), "earlier export");
-  EXPECT_TRUE(tmpIsEmpty());
+  // A full disk at any step of the writing leaves the earlier workbook
+  // and nothing in the temporary folder.
+  bool writeFailed = false;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    WriteFile("club.xlsx", "earlier export");
+    chmod("club.xlsx", 0640);
+    ResetFileSteps();
+    FileSteps.FailAt = n;
+    FileSteps.FailErrno = ENOSPC;
+    result = RunCommandLine({"export", "--xlsx", "-o", "club.xlsx"});
+    const bool reached = FileSteps.Count >= n;
+    ResetFileSteps();
+    EXPECT_TRUE(tmpIsEmpty());
+    if (!reached) break;
+    if (result.Status == 0 || result.Err.find("cannot sync the folder of") != std::string::npos) continue;
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(ReadFile("club.xlsx"), "earlier export") << result.Err;
+    writeFailed = writeFailed || result.Err == "parlenza: cannot write club.xlsx: No space left on device\n";
+  }
+  EXPECT_TRUE(writeFailed);
 
   result = RunCommandLine({"export", "--xlsx", "-o", "club.xlsx"});
   ASSERT_EQ(result.Status, 0) << result.Err;
@@ -260,19 +278,39 @@ TEST_F(ExportTest, OutputFileIsWholeOrUntouched) {
     EXPECT_EQ(ReadFile("Scores.Ran"), stored);
   }
 
-  // A write that fails (a full disk) leaves the earlier export and no
-  // half-written file beside it.
-  ResetFileSteps();
-  FileSteps.FailAt = 2;
-  FileSteps.FailErrno = ENOSPC;
-  const CommandResult full = RunCommandLine({"export", "-o", "out.csv"});
-  ResetFileSteps();
-  EXPECT_EQ(full.Status, 1);
-  EXPECT_EQ(full.Err, "parlenza: cannot write out.csv: No space left on device\n");
-  EXPECT_EQ(ReadFile("out.csv"), "earlier export\r\n");
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+  // A step that fails (a full disk), whichever it is, leaves the earlier
+  // export or the whole new one, the mode kept, and no half-written file
+  // beside it; only a failure after the new file has the name (the folder's
+  // sync) comes with the new one.
+  bool writeFailed = false;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    WriteFile("out.csv", "earlier export\r\n");
+    chmod("out.csv", 0640);
+    ResetFileSteps();
+    FileSteps.FailAt = n;
+    FileSteps.FailErrno = ENOSPC;
+    const CommandResult full = RunCommandLine({"export", "-o", "out.csv"});
+    const bool reached = FileSteps.Count >= n;
+    ResetFileSteps();
+    const std::string now = ReadFile("out.csv");
+    if (full.Status == 0 || full.Err.find("cannot sync the folder of") != std::string::npos) {
+      EXPECT_EQ(now.substr(0, 9), "key_name,") << full.Err;
+    } else {
+      EXPECT_EQ(full.Status, 1);
+      EXPECT_EQ(full.Err.substr(0, 17), "parlenza: cannot ") << full.Err;
+      EXPECT_EQ(now, "earlier export\r\n") << full.Err;
+    }
+    writeFailed = writeFailed || full.Err == "parlenza: cannot write out.csv: No space left on device\n";
+    struct stat st;
+    ASSERT_EQ(stat("out.csv", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+    }
+    if (!reached) break;
   }
+  EXPECT_TRUE(writeFailed);
 
   ASSERT_EQ(RunCommandLine({"export", "-o", "out.csv"}).Status, 0);
   EXPECT_EQ(ReadFile("out.csv").substr(0, 9), "key_name,");
@@ -286,6 +324,156 @@ TEST_F(ExportTest, OutputFileIsWholeOrUntouched) {
   ASSERT_EQ(RunCommandLine({"export", "-o", "latest.csv"}).Status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink("latest.csv"));
   EXPECT_EQ(ReadFile("out.csv").substr(0, 9), "key_name,");
+}
+
+// The program's own files are refused by name in any folder, present or
+// not, and a file that holds records or a database under another name is
+// never written over; nothing is made or changed.
+TEST_F(ExportTest, TheProgramsOwnFilesAreRefusedByNameAndByContent) {
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John")});
+  const std::string club = ReadFile("Scores.Ran");
+  std::filesystem::create_directory("other");
+  WriteFile("other/Scores.Ran", club + club);
+  struct Case { std::string Name; std::string Refusal; };
+  const std::string own = " is the name of one of Parlenza's own files\n";
+  const Case cases[] = {
+      {"GolfFILT.DAT", "GolfFILT.DAT" + own},
+      {"DELETED.pnd", "DELETED.pnd" + own},
+      {"Scores.Bak", "Scores.Bak" + own},
+      {"DELETED.seq", "DELETED.seq" + own},
+      {"History.db-journal", "History.db-journal" + own},
+      {"Printer.txt", "Printer.txt" + own},
+      {"scores.ran", "Scores.Ran" + own},
+      {"other/Scores.Ran", "Scores.Ran" + own},
+      {"other/History.db", "History.db" + own},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = RunCommandLine({"export", "-o", c.Name});
+    EXPECT_EQ(result.Status, 1) << c.Name;
+    EXPECT_EQ(result.Err, "parlenza: will not write the export to " + c.Name + ": " + c.Refusal) << c.Name;
+    EXPECT_EQ(FileExists(c.Name), c.Name == "other/Scores.Ran") << c.Name;
+  }
+  EXPECT_EQ(ReadFile("other/Scores.Ran"), club + club);
+  const CommandResult history = RunCommandLine({"history", "export", "-o", "GolfFILT.DAT"});
+  EXPECT_EQ(history.Status, 1);
+  EXPECT_EQ(history.Err, "parlenza: will not write the export to GolfFILT.DAT: GolfFILT.DAT" + own);
+  EXPECT_FALSE(FileExists("GolfFILT.DAT"));
+
+  // Another club's records, from a folder started in with -C: the file
+  // named is the user's own, in the folder started from.
+  std::filesystem::create_directory("club");
+  WriteFile("club/Scores.Ran", club);
+  const CommandResult fromOther = RunCommandLine({"-C", "club", "export", "-o", "Scores.Ran"});
+  EXPECT_EQ(fromOther.Status, 1);
+  EXPECT_EQ(fromOther.Err, "parlenza: will not write the export to " + Dir + "/Scores.Ran: Scores.Ran" + own);
+  EXPECT_EQ(ReadFile(Dir + "/Scores.Ran"), club);
+
+  // By content, under other names: a copy of the records, a database; an
+  // earlier export of a size that is whole records is written over.
+  WriteFile("copy.dat", club + club);
+  std::string database = std::string("SQLite format 3") + '\0' + std::string(4080, 'x');
+  WriteFile("old.db", database);
+  std::string earlier = ExportHeader();
+  earlier.resize(2 * RecordSize, 'x');
+  WriteFile("earlier.csv", earlier);
+  const std::pair<std::string, std::string> held[] = {{"copy.dat", "it holds golfer records"},
+                                                      {"old.db", "it is an SQLite database"}};
+  for (const auto& [name, why] : held) {
+    const CommandResult result = RunCommandLine({"export", "-o", name});
+    EXPECT_EQ(result.Status, 1) << name;
+    EXPECT_EQ(result.Err, "parlenza: will not write the export over " + name + ": " + why + "\n");
+  }
+  EXPECT_EQ(ReadFile("copy.dat"), club + club);
+  EXPECT_EQ(ReadFile("old.db"), database);
+  const CommandResult over = RunCommandLine({"export", "-o", "earlier.csv"});
+  EXPECT_EQ(over.Status, 0) << over.Err;
+  EXPECT_EQ(ReadFile("earlier.csv").substr(0, 14), "key_name,start");
+  EXPECT_NE(ReadFile("earlier.csv"), earlier);
+}
+
+// A FIFO is written as it is when something reads it, and refused at once
+// when nothing does: the export never waits for a reader.
+TEST_F(ExportTest, AFifoIsWrittenOnlyWhenItHasAReader) {
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John")});
+  ASSERT_EQ(mkfifo("out.fifo", 0600), 0);
+  CommandResult result = RunCommandLine({"export", "-o", "out.fifo"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: cannot open out.fifo: the FIFO has no reader\n");
+
+  const int reader = open("out.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  result = RunCommandLine({"export", "-o", "out.fifo"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  char buf[4096];
+  const ssize_t got = read(reader, buf, sizeof buf);
+  close(reader);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(got)), RunCommandLine({"export"}).Out);
+}
+
+// Wherever an export -o is cut short (killed), the target is the earlier
+// file or the whole new one; the most it leaves is its own
+// "out.csv.part-PID", once it was cut between naming the new file and the
+// rename, and the next export takes that away. Also where the file system
+// has no unnamed files (O_TMPFILE fails), whichever step comes first.
+TEST_F(ExportTest, AKilledExportLeavesNothingTheNextOneKeeps) {
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John"), MakeGolfer("ADAMS", "Adams", "Ann")});
+  const std::string whole = RunCommandLine({"export"}).Out;
+  ASSERT_FALSE(whole.empty());
+  std::set<std::string> expected;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) expected.insert(entry.path().filename());
+  expected.insert("out.csv");
+
+  // A dead process's leftover is removed; a live one's, another name's and
+  // other forms are not.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadPart = "out.csv.part-" + std::to_string(dead);
+  for (const std::string& name : {deadPart, std::string("out.csv.part-1"), std::string("other.csv.part-") +
+                                      std::to_string(dead), std::string("out.csv.part-x")}) {
+    WriteFile(name, "left");
+  }
+  WriteFile("out.csv", "earlier\r\n");
+  ASSERT_EQ(RunCommandLine({"export", "-o", "out.csv"}).Status, 0);
+  EXPECT_FALSE(FileExists(deadPart));
+  for (const char* kept : {"out.csv.part-1", "out.csv.part-x"}) EXPECT_TRUE(FileExists(kept)) << kept;
+  EXPECT_TRUE(FileExists("other.csv.part-" + std::to_string(dead)));
+  std::filesystem::remove("out.csv.part-1");
+  std::filesystem::remove("out.csv.part-x");
+  std::filesystem::remove("other.csv.part-" + std::to_string(dead));
+
+  bool sawLeftover = false;
+  for (const int noUnnamedAt : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+    for (int cut = noUnnamedAt + 1;; ++cut) {
+      SCOPED_TRACE("EOPNOTSUPP at " + std::to_string(noUnnamedAt) + ", cut at " + std::to_string(cut));
+      WriteFile("out.csv", "earlier\r\n");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ResetFileSteps();
+        FileSteps.FailAt = noUnnamedAt;
+        FileSteps.FailErrno = EOPNOTSUPP;
+        FileSteps.CutAt = cut;
+        RunCommandLine({"export", "-o", "out.csv"});
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::string now = ReadFile("out.csv");
+      EXPECT_TRUE(now == "earlier\r\n" || now == whole) << now;
+      std::set<std::string> there;
+      for (const auto& entry : std::filesystem::directory_iterator(".")) there.insert(entry.path().filename());
+      sawLeftover = there.erase("out.csv.part-" + std::to_string(child)) > 0 || sawLeftover;
+      EXPECT_EQ(there, expected);
+      ASSERT_EQ(RunCommandLine({"export", "-o", "out.csv"}).Status, 0);
+      EXPECT_FALSE(FileExists("out.csv.part-" + std::to_string(child)));
+      if (WEXITSTATUS(status) == 0) break;   // the export ran to its end
+      EXPECT_EQ(WEXITSTATUS(status), FileStepCutStatus);
+    }
+  }
+  EXPECT_TRUE(sawLeftover);
 }
 
 TEST_F(ExportTest, StrayBytesAreNamedAndAMissingFileIsAFailure) {

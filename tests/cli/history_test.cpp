@@ -288,21 +288,21 @@ TEST_F(HistoryTest, ImportRefusedWithEveryProblemAndNothingWritten) {
                          "twin,2026-06-01,85,72,113,0,\r\n"
                          "SMITH,June 1,85,72,113,0,\r\n");
   const std::string problems =
-      "h.csv:3: played_on (column 2): \"2026-02-30\" is not a date as YYYY-MM-DD\n"
-      "h.csv:4: score (column 3): 1000 is not a score from 1 to 999\n"
-      "h.csv:5: score (column 3): 0 is not a score from 1 to 999\n"
-      "h.csv:6: score (column 3): \"8.5\" is not a whole number\n"
-      "h.csv:7: score (column 3): empty\n"
-      "h.csv:8: rating (column 4): \"seventy\" is not a number\n"
-      "h.csv:9: slope (column 5): empty\n"
-      "h.csv:10: pcc (column 6): 6 is outside the range -5 to 5\n"
-      "h.csv:11: pcc (column 6): -6 is outside the range -5 to 5\n"
-      "h.csv:12: key_name (column 1): NOBODY is not in Scores.Ran\n"
-      "h.csv:13: key_name (column 1): longer than 20 characters\n"
-      "h.csv:14: entered_at (column 7): \"yesterday\" is not a time as YYYY-MM-DD HH:MM:SS\n"
-      "h.csv:15: entered_at (column 7): the row has 6 fields, the header 7\n"
-      "h.csv:17: key_name (column 1): TWIN is in Scores.Ran 2 times (parlenza check lists them)\n"
-      "h.csv:18: played_on (column 2): \"June 1\" is not a date as YYYY-MM-DD\n"
+      "parlenza: h.csv:3: played_on (column 2): \"2026-02-30\" is not a date as YYYY-MM-DD\n"
+      "parlenza: h.csv:4: score (column 3): 1000 is not a score from 1 to 999\n"
+      "parlenza: h.csv:5: score (column 3): 0 is not a score from 1 to 999\n"
+      "parlenza: h.csv:6: score (column 3): \"8.5\" is not a whole number\n"
+      "parlenza: h.csv:7: score (column 3): empty\n"
+      "parlenza: h.csv:8: rating (column 4): \"seventy\" is not a number\n"
+      "parlenza: h.csv:9: slope (column 5): empty\n"
+      "parlenza: h.csv:10: pcc (column 6): 6 is outside the range -5 to 5\n"
+      "parlenza: h.csv:11: pcc (column 6): -6 is outside the range -5 to 5\n"
+      "parlenza: h.csv:12: key_name (column 1): NOBODY is not in Scores.Ran\n"
+      "parlenza: h.csv:13: key_name (column 1): longer than 20 characters\n"
+      "parlenza: h.csv:14: entered_at (column 7): \"yesterday\" is not a time as YYYY-MM-DD HH:MM:SS\n"
+      "parlenza: h.csv:15: entered_at (column 7): the row has 6 fields, the header 7\n"
+      "parlenza: h.csv:17: key_name (column 1): TWIN is in Scores.Ran 2 times (parlenza check lists them)\n"
+      "parlenza: h.csv:18: played_on (column 2): \"June 1\" is not a date as YYYY-MM-DD\n"
       "parlenza: nothing imported: 15 problems in h.csv\n";
   for (const char* dryRun : {"--dry-run", ""}) {
     SCOPED_TRACE(dryRun);
@@ -322,12 +322,12 @@ TEST_F(HistoryTest, ImportRefusesAHeaderWithoutTheColumnsItNeeds) {
   WriteScoresFile({MakeGolfer("SMITH", "Smith", "John")});
   const std::string scores = ReadFile("Scores.Ran");
   const std::pair<const char*, const char*> cases[] = {
-      {"", "h.csv:1: no header row (the file is empty)\n"},
+      {"", "parlenza: h.csv:1: no header row (the file is empty)\n"},
       {"key_name,played_on,score,rating,slope\r\nSMITH,2026-06-01,85,72,113\r\n",
-       "h.csv:1: the header has no pcc column\n"},
+       "parlenza: h.csv:1: the header has no pcc column\n"},
       {"key_name,played_on,score,rating,slope,pcc,colour,key_name\r\n",
-       "h.csv:1: colour (column 7): not a column name of the history export\n"
-       "h.csv:1: key_name (column 8): also column 1\n"},
+       "parlenza: h.csv:1: colour (column 7): not a column name of the history export\n"
+       "parlenza: h.csv:1: key_name (column 8): also column 1\n"},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -359,7 +359,7 @@ TEST_F(HistoryTest, DryRunChecksAndWritesNothing) {
   r = RunCommandLine({"history", "import", "h.csv"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Err,
-            "h.csv:2: key_name (column 1): SMITH is not in Scores.Ran\n"
+            "parlenza: h.csv:2: key_name (column 1): SMITH is not in Scores.Ran\n"
             "parlenza: nothing imported: 1 problem in h.csv\n");
   EXPECT_FALSE(FileExists("Scores.Ran"));
 }

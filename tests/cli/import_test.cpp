@@ -1,10 +1,17 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/csv.h"
 #include "harness.h"
 #include "run_command.h"
+#include "store/storefile.h"
 
 namespace {
 
@@ -30,51 +37,51 @@ TEST_F(ImportTest, EachProblemNamesLineAndColumnAndNothingIsWritten) {
   struct Case { const char* Name; std::string Csv; std::string Message; };
   const std::string h = ShortHeader;
   const Case cases[] = {
-      {"empty key name", h + "JONES,,,,,,,,,,,,,\r\n  ,,,,,,,,,,,,,\r\n", "in.csv:3: key_name (column 1): empty"},
+      {"empty key name", h + "JONES,,,,,,,,,,,,,\r\n  ,,,,,,,,,,,,,\r\n", "parlenza: in.csv:3: key_name (column 1): empty"},
       {"key name too long", h + "ABCDEFGHIJKLMNOPQRSTU,,,,,,,,,,,,,\r\n",
-       "in.csv:2: key_name (column 1): longer than 20 characters"},
+       "parlenza: in.csv:2: key_name (column 1): longer than 20 characters"},
       {"key name stored already, in any case", h + "smith,,,,,,,,,,,,,\r\n",
-       "in.csv:2: key_name (column 1): SMITH is already in Scores.Ran"},
+       "parlenza: in.csv:2: key_name (column 1): SMITH is already in Scores.Ran"},
       {"key name twice in the file", h + "JONES,,,,,,,,,,,,,\r\nBROWN,,,,,,,,,,,,,\r\nJones,,,,,,,,,,,,,\r\n",
-       "in.csv:4: key_name (column 1): JONES is also on line 2"},
+       "parlenza: in.csv:4: key_name (column 1): JONES is also on line 2"},
       {"key name with a control character", h + "JO\u263aNES,,,,,,,,,,,,,\r\n",
-       "in.csv:2: key_name (column 1): holds a control character, which cannot be typed to find the golfer"},
+       "parlenza: in.csv:2: key_name (column 1): holds a control character, which cannot be typed to find the golfer"},
       {"start date too long", h + "JONES,2024-12-23,,,,,,,,,,,,\r\n",
-       "in.csv:2: start_date (column 2): longer than 8 characters"},
+       "parlenza: in.csv:2: start_date (column 2): longer than 8 characters"},
       {"last name too long", h + "JONES,,Featherstonehaugh,,,,,,,,,,,\r\n",
-       "in.csv:2: last_name (column 3): longer than 15 characters"},
+       "parlenza: in.csv:2: last_name (column 3): longer than 15 characters"},
       {"first name too long", h + "JONES,,,Maximiliana,,,,,,,,,,\r\n",
-       "in.csv:2: first_name (column 4): longer than 10 characters"},
+       "parlenza: in.csv:2: first_name (column 4): longer than 10 characters"},
       {"not in code page 437", h + "JONES,,,\u20ac,,,,,,,,,,\r\n",
-       "in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
-      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "in.csv:2: last_name (column 3): is not UTF-8 text"},
+       "parlenza: in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
+      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "parlenza: in.csv:2: last_name (column 3): is not UTF-8 text"},
       {"a line break in a quoted name", h + "JONES,,\"Jo\r\nnes\",,,,,,,,,,,\r\n",
-       "in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
+       "parlenza: in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
       {"total_scores not whole", h + "JONES,,,,2.5,,,,,,,,,\r\n",
-       "in.csv:2: total_scores (column 5): \"2.5\" is not a whole number from 0 to 999"},
+       "parlenza: in.csv:2: total_scores (column 5): \"2.5\" is not a whole number from 0 to 999"},
       {"total_scores above 999", h + "JONES,,,,1000,,,,,,,,,\r\n",
-       "in.csv:2: total_scores (column 5): \"1000\" is not a whole number from 0 to 999"},
+       "parlenza: in.csv:2: total_scores (column 5): \"1000\" is not a whole number from 0 to 999"},
       {"total_scores negative", h + "JONES,,,,-1,,,,,,,,,\r\n",
-       "in.csv:2: total_scores (column 5): \"-1\" is not a whole number from 0 to 999"},
+       "parlenza: in.csv:2: total_scores (column 5): \"-1\" is not a whole number from 0 to 999"},
       {"mark neither * nor empty", h + "JONES,,,,,x,,,,,,,,\r\n",
-       "in.csv:2: mark (column 6): \"x\" is not * or empty"},
-      {"date not whole", h + "JONES,,,,,,12.5,,,,,,,\r\n", "in.csv:2: date_1 (column 7): \"12.5\" is not a whole number"},
+       "parlenza: in.csv:2: mark (column 6): \"x\" is not * or empty"},
+      {"date not whole", h + "JONES,,,,,,12.5,,,,,,,\r\n", "parlenza: in.csv:2: date_1 (column 7): \"12.5\" is not a whole number"},
       {"score beyond 16 bits", h + "JONES,,,,,,,32768,,,,,,\r\n",
-       "in.csv:2: score_1 (column 8): 32768 is outside the range -32768 to 32767"},
+       "parlenza: in.csv:2: score_1 (column 8): 32768 is outside the range -32768 to 32767"},
       {"rating beyond single", h + "JONES,,,,,,,,1e39,,,,,\r\n",
-       "in.csv:2: rating_1 (column 9): 1e39 is outside the single-precision range"},
+       "parlenza: in.csv:2: rating_1 (column 9): 1e39 is outside the single-precision range"},
       {"slope not a number", h + "JONES,,,,,,,,,,,,,slope\r\n",
-       "in.csv:2: slope_2 (column 14): \"slope\" is not a number"},
-      {"a short row", h + "JONES,,,\r\n", "in.csv:2: total_scores (column 5): the row has 4 fields, the header 14"},
-      {"a long row", h + "JONES,,,,,,,,,,,,,,\r\n", "in.csv:2: the row has 15 fields, the header 14"},
+       "parlenza: in.csv:2: slope_2 (column 14): \"slope\" is not a number"},
+      {"a short row", h + "JONES,,,\r\n", "parlenza: in.csv:2: total_scores (column 5): the row has 4 fields, the header 14"},
+      {"a long row", h + "JONES,,,,,,,,,,,,,,\r\n", "parlenza: in.csv:2: the row has 15 fields, the header 14"},
       {"a malformed field", h + "JONES,,Jo\"nes,,,,,,,,,,,\r\n",
-       "in.csv:2: last_name (column 3): a quote in a field that is not in quotes"},
+       "parlenza: in.csv:2: last_name (column 3): a quote in a field that is not in quotes"},
       {"an unknown column", "key_name,handicap_index\r\nJONES,3\r\n",
-       "in.csv:1: handicap_index (column 2): not a column name of the export"},
+       "parlenza: in.csv:1: handicap_index (column 2): not a column name of the export"},
       {"a column twice", "key_name,score_1,score_1\r\nJONES,1,2\r\n",
-       "in.csv:1: score_1 (column 3): also column 2"},
-      {"no key_name column", "last_name\r\nJones\r\n", "in.csv:1: the header has no key_name column"},
-      {"an empty file", "", "in.csv:1: no header row (the file is empty)"},
+       "parlenza: in.csv:1: score_1 (column 3): also column 2"},
+      {"no key_name column", "last_name\r\nJones\r\n", "parlenza: in.csv:1: the header has no key_name column"},
+      {"an empty file", "", "parlenza: in.csv:1: no header row (the file is empty)"},
   };
   for (const Case& c : cases) {
     WriteFile("in.csv", c.Csv);
@@ -94,9 +101,9 @@ TEST_F(ImportTest, EveryProblemOfTheFileIsShownInLineOrder) {
   const CommandResult result = RunCommandLine({"import", "in.csv"});
   EXPECT_EQ(result.Status, 1);
   EXPECT_EQ(result.Err,
-            "in.csv:2: date_1 (column 7): \"x\" is not a whole number\n"
-            "in.csv:4: key_name (column 1): SMITH is already in Scores.Ran\n"
-            "in.csv:5: mark (column 6): \"?\" is not * or empty\n"
+            "parlenza: in.csv:2: date_1 (column 7): \"x\" is not a whole number\n"
+            "parlenza: in.csv:4: key_name (column 1): SMITH is already in Scores.Ran\n"
+            "parlenza: in.csv:5: mark (column 6): \"?\" is not * or empty\n"
             "parlenza: nothing imported: 3 problems in in.csv\n");
   EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
 }
@@ -121,8 +128,8 @@ TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
   CommandResult result = RunCommandLine({"import", "in.csv"});
   EXPECT_EQ(result.Status, 1);
   EXPECT_EQ(result.Err,
-            "in.csv:20002: date_1 (column 7): \"x\" is not a whole number\n"
-            "in.csv:31992: key_name (column 1): DUP is also on line 7\n"
+            "parlenza: in.csv:20002: date_1 (column 7): \"x\" is not a whole number\n"
+            "parlenza: in.csv:31992: key_name (column 1): DUP is also on line 7\n"
             "parlenza: nothing imported: 2 problems in in.csv\n");
   EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
 
@@ -137,11 +144,11 @@ TEST_F(ImportTest, ALargeFileIsCheckedAcrossItsPieces) {
                            "\"Two\r\nLines\"");
   const std::pair<std::string, std::string> malformed[] = {
       {strayBoth,
-       "in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
-       "in.csv:30003: key_name (column 1): text after the closing quote\n"},
+       "parlenza: in.csv:30002: key_name (column 1): a quote in a field that is not in quotes\n"
+       "parlenza: in.csv:30003: key_name (column 1): text after the closing quote\n"},
       {strayAndTwoLines,
-       "in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
-       "in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"},
+       "parlenza: in.csv:7: key_name (column 1): a quote in a field that is not in quotes\n"
+       "parlenza: in.csv:16503: last_name (column 3): holds a line break, which a record cannot hold\n"},
   };
   for (const auto& [text, messages] : malformed) {
     WriteFile("in.csv", text);
@@ -240,6 +247,217 @@ TEST_F(ImportTest, TheEndsOfTheSixteenBitRangeAreTaken) {
   EXPECT_EQ(low.Slot[1].Score, -32768);
   EXPECT_EQ(low.Slot[2].ScoreDate, 32767);
   EXPECT_EQ(low.Slot[2].Score, 32767);
+}
+
+// A bad field is shown escaped and cut: no byte of it can end the report
+// early (a zero byte did), make a line of megabytes or reach the terminal as
+// a control; every line of the report is a message of the command.
+TEST_F(ImportTest, ABadFieldIsShownEscapedAndCut) {
+  struct Case { const char* Name; std::string Field; std::string Shown; };
+  const Case cases[] = {
+      {"a zero byte", std::string("1\0" "2", 3), "1\\x002"},
+      {"control bytes", "7\x1b[2J\x07", "7\\x1B[2J\\x07"},
+      {"bytes that are not UTF-8", "8\xff\xc3", "8\\xFF\\xC3"},
+      {"a C1 control as UTF-8", "9\xc2\x9b", "9\\u009B"},
+      {"UTF-8 text kept", "n\xc3\xa9uf", "n\xc3\xa9uf"},
+      {"a backslash", "1\\2", "1\\\\2"},
+      {"a long field", std::string(4000, 'z'), std::string(40, 'z') + "..."},
+      {"a long field of escapes", std::string(100, '\x01'), [] {
+         std::string shown;
+         for (int i = 0; i < 40; ++i) shown += "\\x01";
+         return shown + "...";
+       }()},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.csv", "key_name,score_1\nA," + c.Field + "\nB,x\n");
+    const CommandResult result = RunCommandLine({"import", "in.csv"});
+    EXPECT_EQ(result.Status, 1) << c.Name;
+    EXPECT_EQ(result.Err, "parlenza: in.csv:2: score_1 (column 2): \"" + c.Shown + "\" is not a whole number\n"
+                          "parlenza: in.csv:3: score_1 (column 2): \"x\" is not a whole number\n"
+                          "parlenza: nothing imported: 2 problems in in.csv\n") << c.Name;
+  }
+  // The header's names, the mark and the count are shown the same way.
+  WriteFile("in.csv", std::string("key_name,mark,total_scores,co\x01l\n") + "A,\x02,\x03,\n");
+  const CommandResult result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Err, "parlenza: in.csv:1: co\\x01l (column 4): not a column name of the export\n"
+                        "parlenza: nothing imported: 1 problem in in.csv\n");
+  WriteFile("in.csv", "key_name,mark,total_scores\nA,\x02,\x03\n");
+  EXPECT_EQ(RunCommandLine({"import", "in.csv"}).Err,
+            "parlenza: in.csv:2: mark (column 2): \"\\x02\" is not * or empty\n"
+            "parlenza: in.csv:2: total_scores (column 3): \"\\x03\" is not a whole number from 0 to 999\n"
+            "parlenza: nothing imported: 2 problems in in.csv\n");
+}
+
+// However wrong a file is, what it costs stays bounded: a file larger than
+// any club's is refused unread, a row longer than 4 KiB is a problem of its
+// own whose fields are not taken apart, and past the first thousand
+// problems the rest are only counted.
+TEST_F(ImportTest, WhatAWrongFileCostsIsBounded) {
+  WriteFile("huge.csv", "");
+  ASSERT_EQ(truncate("huge.csv", off_t{1} << 30), 0);
+  CommandResult result = RunCommandLine({"import", "huge.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: nothing imported: huge.csv is larger than 67106816 bytes, more than 32767 "
+                        "golfers can fill (2048 bytes each, the longest row of the export is about 1100)\n");
+
+  const std::string h = ShortHeader;
+  const std::string longPlain = "LONG," + std::string(CsvRowMost, ',') + "\r\n";
+  const std::string longQuoted = "LONG,\"" + std::string(CsvRowMost, 'q') + "\r\nx\",,,,,,,,,,,,\r\n";
+  const std::string longDoubled = "LONG,\"" + std::string(CsvRowMost, '"') + "\",,,,,,,,,,,,\r\n";
+  for (const std::string& row : {longPlain, longQuoted, longDoubled}) {
+    WriteFile("in.csv", h + row + "JONES,,,,,,x,,,,,,,\r\n");
+    result = RunCommandLine({"import", "in.csv"});
+    EXPECT_EQ(result.Status, 1);
+    const int next = row == longQuoted ? 4 : 3;
+    EXPECT_EQ(result.Err, "parlenza: in.csv:2: the row is longer than 4096 bytes\n"
+                          "parlenza: in.csv:" + std::to_string(next) +
+                          ": date_1 (column 7): \"x\" is not a whole number\n"
+                          "parlenza: nothing imported: 2 problems in in.csv\n");
+  }
+
+  std::string many = h;
+  for (int i = 0; i < 3000; ++i) many += "G" + std::to_string(i) + ",,,,,,x,,,,,,,\r\n";
+  WriteFile("in.csv", many);
+  result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  std::size_t lines = 0;
+  for (char c : result.Err) lines += c == '\n';
+  EXPECT_EQ(lines, 1001u);
+  EXPECT_NE(result.Err.find("parlenza: in.csv:1001: date_1"), std::string::npos);
+  EXPECT_EQ(result.Err.find("in.csv:1002:"), std::string::npos);
+  EXPECT_EQ(result.Err.substr(result.Err.rfind("parlenza: ")),
+            "parlenza: nothing imported: 3000 problems in in.csv (the first 1000 found are shown)\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+}
+
+// The limit of 32,767 golfers, the two stored ones counted, stops the
+// reading at the first golfer too many: the rows after it are not read (a
+// problem there is not found), and nothing is written. One golfer fewer is
+// a file that fits.
+TEST_F(ImportTest, TheReadingStopsAtTheFirstGolferTooMany) {
+  std::string csv = "key_name\n";
+  for (int i = 0; i < 32765; ++i) csv += "G" + std::to_string(i) + "\n";
+  WriteFile("fits.csv", csv);
+  csv += "ONEMORE\nBAD\"ROW\n";
+  WriteFile("in.csv", csv);
+  CommandResult result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: in.csv:32767: golfer 32766 of the file and the 2 in Scores.Ran make more than "
+                        "the 32767 a record number can name; the file is read no further\n"
+                        "parlenza: nothing imported: 1 problem in in.csv\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+  result = RunCommandLine({"import", "--dry-run", "fits.csv"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "32765 golfers would be added to Scores.Ran (dry run: nothing written).\n");
+}
+
+// Import takes what check takes: no NaN or infinite rating or slope, and
+// no handicap its scores make infinite.
+TEST_F(ImportTest, NanAndInfinitiesAreRefusedAsCheckReportsThem) {
+  const std::string h = ShortHeader;
+  const std::pair<std::string, std::string> cases[] = {
+      {"JONES,,,,,,1,80,nan,113,,,,\r\n", "rating_1 (column 9): \"nan\" is NaN"},
+      {"JONES,,,,,,1,80,72, -INF ,,,,\r\n", "slope_1 (column 10): \" -INF \" is infinite"},
+      {"JONES,,,,,,1,80,72,113,2,80,infinity,113\r\n", "rating_2 (column 13): \"infinity\" is infinite"},
+  };
+  for (const auto& [row, message] : cases) {
+    WriteFile("in.csv", h + row);
+    const CommandResult result = RunCommandLine({"import", "in.csv"});
+    EXPECT_EQ(result.Status, 1) << row;
+    EXPECT_EQ(result.Err, "parlenza: in.csv:2: " + message + ", not a number a rating or slope can be\n"
+                          "parlenza: nothing imported: 1 problem in in.csv\n");
+  }
+  // Five finite scores whose slopes are all but zero: the differentials
+  // overflow the single range.
+  std::string slots;
+  for (int k = 1; k <= 5; ++k) slots += "," + std::to_string(k) + ",90,70,1e-38";
+  std::string header = "key_name";
+  for (int k = 1; k <= 5; ++k) {
+    const std::string n = std::to_string(k);
+    header += ",date_" + n + ",score_" + n + ",rating_" + n + ",slope_" + n;
+  }
+  WriteFile("in.csv", header + "\nHUGE" + slots + "\n");
+  const CommandResult result = RunCommandLine({"import", "in.csv"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: in.csv:2: the handicap its scores give is infinite\n"
+                        "parlenza: nothing imported: 1 problem in in.csv\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+}
+
+// A slot whose four values are zero is empty, also with a rating or slope
+// of -0: it does not count as a score, and the golfer's count and handicap
+// are those of the slots before it.
+TEST_F(ImportTest, ASlotOfMinusZeroesIsEmpty) {
+  std::string header = "key_name";
+  for (int k = 1; k <= 7; ++k) {
+    const std::string n = std::to_string(k);
+    header += ",date_" + n + ",score_" + n + ",rating_" + n + ",slope_" + n;
+  }
+  const std::string six = ",1,92,71.5,125,2,88,70.2,118,3,95,72,130,4,90,71.5,125,5,85,69.8,113,6,99,70,120";
+  WriteFile("in.csv", header + "\nPLAIN" + six + ",,,,\nMINUS" + six + ",0,0,-0,-0\n");
+  const CommandResult result = RunCommandLine({"import", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  const std::vector<GolferRecord> records = ReadScoresFile();
+  ASSERT_EQ(records.size(), 4u);
+  const GolferRecord& plain = records[2];
+  const GolferRecord& minus = records[3];
+  EXPECT_EQ(FieldText(minus.TotalScores), " 6 ");
+  EXPECT_EQ(FieldText(minus.TotalScores), FieldText(plain.TotalScores));
+  EXPECT_EQ(Bits(minus.Handicap), Bits(plain.Handicap));
+  EXPECT_NE(Bits(minus.Handicap), 0u);
+}
+
+// A folder without Scores.Ran gets one only from an import that writes
+// golfers into it: not from one with nothing to add, not from one whose
+// writing fails, and no History.db either.
+TEST_F(ImportTest, AnImportThatWritesNothingMakesNoScoresRan) {
+  std::filesystem::create_directory("empty");
+  WriteFile("none.csv", "key_name\r\n");
+  WriteFile("one.csv", "key_name\r\nKING\r\n");
+  const auto import = [this](const char* csv) {
+    const CommandResult result = RunCommandLine({"-C", "empty", "import", csv});
+    std::filesystem::current_path(Dir);
+    return result;
+  };
+  CommandResult result = import("none.csv");
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Added no golfers to Scores.Ran.\n");
+  EXPECT_FALSE(FileExists("empty/Scores.Ran"));
+  EXPECT_FALSE(FileExists("empty/History.db"));
+
+  // The purge's new file cannot be made where a folder has its name.
+  std::filesystem::create_directory("empty/GolfFILT.DAT");
+  result = import("one.csv");
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err, "parlenza: nothing imported: Cannot remove GolfFILT.DAT: Is a directory\n");
+  EXPECT_FALSE(FileExists("empty/Scores.Ran"));
+  EXPECT_FALSE(FileExists("empty/History.db"));
+
+  std::filesystem::remove("empty/GolfFILT.DAT");
+  result = import("one.csv");
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(ReadFile("empty/Scores.Ran").size(), static_cast<std::size_t>(RecordSize));
+}
+
+// What stops a command is one of its messages too: the lock another copy
+// holds, a records file too large for the index.
+TEST_F(ImportTest, ARefusalAndAStopHaveThePrefix) {
+  WriteFile("in.csv", "key_name\r\nKING\r\n");
+  const int other = open("Scores.Ran", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(LockWholeFile(other), 0);
+  CommandResult result = RunCommandLine({"import", "in.csv"});
+  close(other);
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Err.rfind("parlenza: Scores.Ran is in use by another copy of Parlenza", 0), 0u) << result.Err;
+
+  WriteFile("Scores.Ran", std::string(std::size_t{32768} * RecordSize, ' '));
+  try {
+    RunCommandLine({"import", "in.csv"});
+    ADD_FAILURE() << "a file of 32768 records was taken";
+  } catch (const HeadlessFatal& fatal) {
+    EXPECT_EQ(fatal.Message.rfind("parlenza: Scores.Ran holds 32768 records", 0), 0u) << fatal.Message;
+  }
 }
 
 TEST_F(ImportTest, UsageErrors) {

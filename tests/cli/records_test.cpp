@@ -1,7 +1,9 @@
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,23 @@ TEST_F(RecordsTest, MissingAndNotRegularFilesAreFailures) {
   EXPECT_EQ(failure, "Cannot read .: not a regular file");
 }
 
+// A file larger than the most asked for is refused by its size, unread: a
+// sparse gigabyte costs nothing. One that tells no size is refused once
+// more than the most has come.
+TEST_F(RecordsTest, AFileLargerThanTheMostIsNotRead) {
+  WriteFile("big.csv", "");
+  ASSERT_EQ(truncate("big.csv", off_t{1} << 30), 0);
+  FileBytes read;
+  std::string failure;
+  EXPECT_FALSE(ReadWholeFile("big.csv", read, failure, 1000));
+  EXPECT_EQ(failure, "big.csv is larger than 1000 bytes");
+  EXPECT_EQ(read.Size, 0u);
+  EXPECT_FALSE(ReadWholeFile("/proc/self/maps", read, failure, 10));
+  EXPECT_EQ(failure, "/proc/self/maps is larger than 10 bytes");
+  WriteFile("small.csv", std::string(1000, 'x'));
+  EXPECT_TRUE(ReadWholeFile("small.csv", read, failure, 1000)) << failure;
+}
+
 // Every job runs exactly once, whether threads share them or the waiting
 // thread runs them all, and a job's result is there once Wait returns.
 TEST(SideBySide, EveryJobRunsOnceAndIsDoneWhenWaitedFor) {
@@ -67,6 +86,24 @@ TEST(SideBySide, EveryJobRunsOnceAndIsDoneWhenWaitedFor) {
       }
       jobs.WaitAll();
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i;
+    }
+  }
+}
+
+// A job that throws, as one that runs out of memory does, throws on the
+// thread that waits for it; the other jobs are done all the same, and no
+// thread of its own ends the process.
+TEST(SideBySide, AJobThatThrowsThrowsFromItsWait) {
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
+    std::vector<std::atomic<int>> runs(20);
+    SideBySide jobs(20, [&](std::size_t i) {
+      runs[i].fetch_add(1);
+      if (i == 7) throw std::bad_alloc();
+    }, threads);
+    for (std::size_t i = 0; i < 20; ++i) {
+      if (i == 7) EXPECT_THROW(jobs.Wait(i), std::bad_alloc);
+      else EXPECT_NO_THROW(jobs.Wait(i));
+      EXPECT_EQ(runs[i].load(), 1);
     }
   }
 }

@@ -114,12 +114,12 @@ TEST_F(TeesTest, ImportRefusedWithLineAndColumn) {
     const char* Err;
   };
   const Case cases[] = {
-      {"empty", "", "t.csv:1: no header row (the file is empty)\nparlenza: nothing imported: 1 problem in t.csv\n"},
+      {"empty", "", "parlenza: t.csv:1: no header row (the file is empty)\nparlenza: nothing imported: 1 problem in t.csv\n"},
       {"header", "course,tee,sex,par,rating,rating\r\nOld,White,M,72,71.1,129\r\n",
-       "t.csv:1: sex (column 3): not a column of the tee sets (course,tee,gender,par,rating,slope)\n"
-       "t.csv:1: rating (column 6): also column 5\n"
-       "t.csv:1: the header has no gender column\n"
-       "t.csv:1: the header has no slope column\n"
+       "parlenza: t.csv:1: sex (column 3): not a column of the tee sets (course,tee,gender,par,rating,slope)\n"
+       "parlenza: t.csv:1: rating (column 6): also column 5\n"
+       "parlenza: t.csv:1: the header has no gender column\n"
+       "parlenza: t.csv:1: the header has no slope column\n"
        "parlenza: nothing imported: 4 problems in t.csv\n"},
       {"rows",
        "course,tee,gender,par,rating,slope\r\n"
@@ -133,24 +133,24 @@ TEST_F(TeesTest, ImportRefusedWithLineAndColumn) {
        "Caf\xE2\x82\xAC,Blue,M,72,70,120\r\n"
        "Old,Green,M,99999999999,70,120\r\n"
        "\"Old,Blue,M,72,70,120\r\n",
-       "t.csv:3: course (column 1): empty\n"
-       "t.csv:3: gender (column 3): \"X\" is not M or F\n"
-       "t.csv:3: par (column 4): \"72.5\" is not a whole number\n"
-       "t.csv:3: rating (column 5): 39.9 is outside 40 to 90\n"
-       "t.csv:3: slope (column 6): 156 is outside 55 to 155\n"
-       "t.csv:4: tee (column 2): longer than 20 characters\n"
-       "t.csv:4: par (column 4): 26 is outside 27 to 90\n"
-       "t.csv:4: rating (column 5): 90.01 is outside 40 to 90\n"
-       "t.csv:4: slope (column 6): 54 is outside 55 to 155\n"
-       "t.csv:5: par (column 4): empty\n"
-       "t.csv:5: rating (column 5): \"-71\" is not a decimal number such as 71.4 (at most 6 decimals)\n"
-       "t.csv:5: slope (column 6): \"1e2\" is not a decimal number such as 129 (at most 6 decimals)\n"
-       "t.csv:6: tee (column 2): Old, white, M is also on line 2\n"
-       "t.csv:7: rating (column 5): \"70.1234567\" is not a decimal number such as 71.4 (at most 6 decimals)\n"
-       "t.csv:8: slope (column 6): the row has 5 fields, the header 6\n"
-       "t.csv:9: course (column 1): holds U+20AC, which is not in code page 437\n"
-       "t.csv:10: par (column 4): 99999999999 is outside 27 to 90\n"
-       "t.csv:11: course (column 1): a quoted field is not closed\n"
+       "parlenza: t.csv:3: course (column 1): empty\n"
+       "parlenza: t.csv:3: gender (column 3): \"X\" is not M or F\n"
+       "parlenza: t.csv:3: par (column 4): \"72.5\" is not a whole number\n"
+       "parlenza: t.csv:3: rating (column 5): 39.9 is outside 40 to 90\n"
+       "parlenza: t.csv:3: slope (column 6): 156 is outside 55 to 155\n"
+       "parlenza: t.csv:4: tee (column 2): longer than 20 characters\n"
+       "parlenza: t.csv:4: par (column 4): 26 is outside 27 to 90\n"
+       "parlenza: t.csv:4: rating (column 5): 90.01 is outside 40 to 90\n"
+       "parlenza: t.csv:4: slope (column 6): 54 is outside 55 to 155\n"
+       "parlenza: t.csv:5: par (column 4): empty\n"
+       "parlenza: t.csv:5: rating (column 5): \"-71\" is not a decimal number such as 71.4 (at most 6 decimals)\n"
+       "parlenza: t.csv:5: slope (column 6): \"1e2\" is not a decimal number such as 129 (at most 6 decimals)\n"
+       "parlenza: t.csv:6: tee (column 2): Old, white, M is also on line 2\n"
+       "parlenza: t.csv:7: rating (column 5): \"70.1234567\" is not a decimal number such as 71.4 (at most 6 decimals)\n"
+       "parlenza: t.csv:8: slope (column 6): the row has 5 fields, the header 6\n"
+       "parlenza: t.csv:9: course (column 1): holds U+20AC, which is not in code page 437\n"
+       "parlenza: t.csv:10: par (column 4): 99999999999 is outside 27 to 90\n"
+       "parlenza: t.csv:11: course (column 1): a quoted field is not closed\n"
        "parlenza: nothing imported: 18 problems in t.csv\n"},
   };
   for (const bool held : {false, true}) {

@@ -65,7 +65,7 @@ e2e_expect_eq "$(out)" "Added 3 golfers to Scores.Ran." "import summary"
 cmp -s Scores.Ran "$src/Scores.Ran" || e2e_fail "the imported Scores.Ran differs from the exported one"
 run import "$E2E_RUN/club.csv"
 e2e_expect_eq "$STATUS" 1 "second import status"
-grep -qxF "$E2E_RUN/club.csv:2: key_name (column 1): ADAMS is already in Scores.Ran" "$E2E_RUN/err" ||
+grep -qxF "parlenza: $E2E_RUN/club.csv:2: key_name (column 1): ADAMS is already in Scores.Ran" "$E2E_RUN/err" ||
   e2e_fail "second import: $(err)"
 cmp -s Scores.Ran "$src/Scores.Ran" || e2e_fail "a refused import changed Scores.Ran"
 to_menu
@@ -161,7 +161,7 @@ e2e_expect_eq "$(out)" "Imported 1 tee set into History.db." "tees import summar
 printf 'course,tee,gender,par,rating\r\nNew,Red,M,70,69.0\r\n' >bad.csv
 run tees import bad.csv
 e2e_expect_eq "$STATUS" 1 "status of a refused tees import"
-e2e_expect_eq "$(first_err)" "bad.csv:1: the header has no slope column" "refused tees import"
+e2e_expect_eq "$(first_err)" "parlenza: bad.csv:1: the header has no slope column" "refused tees import"
 run tees --csv
 e2e_expect_eq "$(out)" "$(printf 'course,tee,gender,par,rating,slope\r\nOld Course,White,M,72,71.1,129\r')" \
   "tee sets after the refused import"

@@ -34,8 +34,9 @@
 #   e2e_restart [VAR=VALUE...]  start the program again in the same E2E_WORK
 #                            (files kept), ending the one running
 #   e2e_second [DIR [VAR=VALUE...]]  run another copy of $PARLENZA_BIN in DIR
-#                            (default E2E_WORK) outside the pane, input from
-#                            /dev/null, for at most 10 s; sets
+#                            (default E2E_WORK) outside the pane, on a
+#                            terminal of its own nothing types on, for at
+#                            most 10 s; sets
 #                            E2E_SECOND_STATUS and E2E_SECOND_ERR (its
 #                            standard error; its output is dropped)
 #   e2e_lock_free FILE       true when no process holds a lock on FILE
@@ -207,7 +208,19 @@ e2e_restart() {
 e2e_second() {
   local dir=${1:-$E2E_WORK}
   [ $# -gt 0 ] && shift
-  E2E_SECOND_ERR=$(cd "$dir" && env TERM=xterm-256color "$@" timeout 10 "$PARLENZA_BIN" </dev/null 2>&1 >/dev/null)
+  # On a pseudo-terminal of its own, which nothing types on: without one the
+  # program would stop at once for want of a terminal.
+  E2E_SECOND_ERR=$(cd "$dir" && env TERM=xterm-256color "$@" python3 -c '
+import os, subprocess, sys
+_, tty = os.openpty()
+try:
+    done = subprocess.run(sys.argv[1:], stdin=tty, stdout=tty, stderr=subprocess.PIPE, timeout=10)
+    status, err = done.returncode, done.stderr
+except subprocess.TimeoutExpired as late:
+    status, err = 124, late.stderr or b""
+sys.stderr.buffer.write(err)
+sys.exit(128 - status if status < 0 else status)
+' "$PARLENZA_BIN" 2>&1 >/dev/null)
   E2E_SECOND_STATUS=$?
 }
 

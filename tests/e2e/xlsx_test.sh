@@ -34,12 +34,13 @@ soffice_convert() {
 
 # The club, made by importing a CSV: key names with leading zeros and a
 # formula, start dates 0105 and "=1+1", names a spreadsheet would evaluate,
-# ratings such as 72.3, nan and inf. '' before = in a CSV is a text that
-# begins with '=.
+# ratings such as 72.3 (nan and inf, which import refuses, are put in the
+# first golfer's newest slot afterwards). '' before = in a CSV is a text
+# that begins with '=.
 club_csv() {
   printf '%s\r\n' \
     'key_name,start_date,last_name,first_name,mark,date_1,score_1,rating_1,slope_1,date_2,score_2,rating_2,slope_2,date_3,score_3,rating_3,slope_3' \
-    '0042,0105,Lee,Ann,,1231,90,nan,inf,0101,88,70.1,113.5,,,,' \
+    '0042,0105,Lee,Ann,,1231,90,71,113,0101,88,70.1,113.5,,,,' \
     '007,0105,=1+1,@SUM(A1),*,0315,85,72.3,114,0310,90,71.5,125,0301,87,69.8,131' \
     '=1+1,=1+1,-Minus,+Plus,,105,80,72.3,114,,,,,,,,' \
     "SMITH,01-12-24,\"Smith, Jr\",O'Neil,,1201,85,-1.5,113,,,,,,,,"
@@ -51,6 +52,13 @@ cd "$E2E_WORK"
 club_csv with-quotes >"$E2E_RUN/in.csv"
 run import "$E2E_RUN/in.csv"
 e2e_expect_eq "$STATUS" 0 "import of the club: $(err)"
+# 0042 is record 1: its newest slot's rating at byte 65, its slope at 69.
+python3 - Scores.Ran <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(65)
+    f.write(struct.pack("<ff", float("nan"), float("inf")))
+PY
 run export -o club.csv
 e2e_expect_eq "$STATUS" 0 "export status: $(err)"
 run export --xlsx -o club.xlsx

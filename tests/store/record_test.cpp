@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness.h"
+#include "store/storefile.h"
 
 namespace {
 
@@ -234,8 +235,10 @@ TEST_F(ScoresFileTest, ReopenFollowsTheNameToANewFile) {
 // The failures stop the program with the file's name and the system's reason.
 TEST_F(ScoresFileTest, FailuresNameTheFileAndTheReason) {
   // A write that finds the disk full.
-  ASSERT_EQ(symlink("/dev/full", "Scores.Ran"), 0);
   OpenScoresFile();
+  ResetFileSteps();
+  FileSteps.FailAt = 1;
+  FileSteps.FailErrno = ENOSPC;
   try {
     WriteRecord(1, Jones());
     ADD_FAILURE() << "write to a full disk went through";
@@ -243,8 +246,23 @@ TEST_F(ScoresFileTest, FailuresNameTheFileAndTheReason) {
     EXPECT_NE(f.Message.find("Scores.Ran"), std::string::npos) << f.Message;
     EXPECT_NE(f.Message.find("No space left on device"), std::string::npos) << f.Message;
   }
+  ResetFileSteps();
   CloseScoresFile();
   unlink("Scores.Ran");
+
+  // A device or a FIFO in its place is refused before it is opened, and
+  // nothing is made.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  for (const char* device : {"/dev/full", "/dev/null", "/dev/zero", "fifo"}) {
+    ASSERT_EQ(symlink(device, "Scores.Ran"), 0);
+    try {
+      OpenScoresFile();
+      ADD_FAILURE() << device << " was taken as the records file";
+    } catch (const HeadlessFatal& f) {
+      EXPECT_EQ(f.Message, "Cannot read Scores.Ran: not a regular file") << device;
+    }
+    unlink("Scores.Ran");
+  }
 
   // A file that cannot be opened.
   ASSERT_EQ(mkdir("Scores.Ran", 0755), 0);
