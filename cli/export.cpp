@@ -1,6 +1,4 @@
 // parlenza export [-o FILE]: every golfer as CSV, in key-name order.
-#include <getopt.h>
-
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -127,22 +125,15 @@ void AppendExportRow(std::string& out, const GolferRecord& record, const std::st
 }
 
 int RunExport(int argc, char** argv) {
-  static const option Options[] = {{"output", required_argument, nullptr, 'o'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
   std::string output;
   bool toFile = false;
-  opterr = 0;
-  optind = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, ":o:h", Options, nullptr)) != -1) {
+  OptionReader options("export", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 'o') {
       output = optarg;
-      toFile = true;
-    } else if (c == 'h') {
-      return ShowUsage();
+      toFile = !IsStandardOutputName(output);
     } else {
-      return UsageError(OptionProblem(c, argv));
+      return options.Stop(c);
     }
   }
   if (optind < argc) return UsageError(std::string("export takes no file name: '") + argv[optind] + "' (use -o FILE)");
@@ -176,3 +167,14 @@ int RunExport(int argc, char** argv) {
              ? 0
              : 1;
 }
+
+namespace {
+const CommandOption ExportOptions[] = {
+    {"output", 'o', "FILE", "write to FILE instead; - is standard output"}};
+}  // namespace
+
+const CommandEntry ExportCommand = {.Name = "export",
+                                    .Synopsis = "[-o FILE]",
+                                    .Summary = "every golfer as CSV, to standard output or FILE",
+                                    .Options = ExportOptions,
+                                    .Run = RunExport};

@@ -384,7 +384,7 @@ TEST_F(HistoryTest, UsageErrors) {
     const CommandResult r = RunCommandLine(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, std::string("parlenza: ") + reason + "\nTry 'parlenza history --help'.\n");
   }
 }
 
