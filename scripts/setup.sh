@@ -2,8 +2,10 @@
 # Installs the Debian/Ubuntu packages the build needs, and only those missing.
 #
 #   scripts/setup.sh program   compiler, CMake, make, ncurses headers (make run)
-#   scripts/setup.sh test      and GoogleTest, tmux, python3       (make test)
-#   scripts/setup.sh ci        and clang with its sanitizer and fuzzer runtimes (.ci/run)
+#   scripts/setup.sh test      and GoogleTest, tmux, python3, the Debian
+#                              package tools (make test, make deb)
+#   scripts/setup.sh ci        and clang with its sanitizer and fuzzer runtimes,
+#                              lintian and debootstrap (.ci/run)
 #
 # This is the one list of the project's packages: the Makefile and .ci/run call
 # this script rather than naming packages themselves. Nothing is ever removed.
@@ -28,8 +30,12 @@ PACKAGES=(
   "tmux            test     runs the real program in the end-to-end tests"
   "python3         test     checks records files in the end-to-end tests and runs the benchmarks"
   "sqlite3         test     reads the score history in the end-to-end tests and benchmarks"
+  "dpkg-dev        test     dpkg-shlibdeps, which finds the Debian package's dependencies (make deb)"
+  "file            test     tells CPack which files of the Debian package are programs (make deb)"
   "clang           ci       compiles the fuzz targets (libFuzzer)"
   "libclang-rt-dev ci       clang's sanitizer and libFuzzer runtimes"
+  "lintian         ci       checks the Debian package in its test"
+  "debootstrap     ci       makes a fresh Debian root to install the package in, in its test"
 )
 
 # The message, then any further lines (commands to type) indented.
