@@ -131,7 +131,7 @@ int RunExport(int argc, char** argv) {
   for (int c; (c = options.Next()) != -1;) {
     if (c == 'o') {
       output = optarg;
-      toFile = !IsStandardOutputName(output);
+      toFile = true;
     } else {
       return options.Stop(c);
     }
@@ -156,7 +156,7 @@ int RunExport(int argc, char** argv) {
     return 1;
   }
   ExportText csv(file, order, indexes);
-  if (!toFile) {
+  if (!toFile || IsStandardOutputName(output)) {
     for (std::size_t i = 0; i < csv.Count(); ++i) {
       if (!WriteStandardOutput(csv.Part(i))) return 1;
     }

@@ -530,7 +530,7 @@ int RunHistory(int argc, char** argv) {
       csv = true;
     } else if (c == 'o') {
       output = optarg;
-      toFile = !IsStandardOutputName(output);
+      toFile = true;
     } else if (c == 'n') {
       dryRun = true;
     } else {
@@ -551,7 +551,7 @@ int RunHistory(int argc, char** argv) {
     if (csv) return notFor("--csv");
     if (dryRun) return notFor("--dry-run");
     if (toFile && output.empty()) return UsageError("option -o needs a file name");
-    return ExportHistory(toFile, output);
+    return ExportHistory(toFile && !IsStandardOutputName(output), output);
   }
   if (form == "import") {
     if (more == 0) return UsageError("history import needs the CSV file to read");
