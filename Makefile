@@ -8,10 +8,11 @@ CMAKE ?= cmake
 CMAKE_ARGS ?=
 ARGS ?=
 SETUP = bash scripts/setup.sh
-# Where `make install` puts bin/parlenza and share/man/man1/parlenza.1.
+# Where `make install` puts bin/parlenza, share/man/man1/parlenza.1.gz and
+# share/bash-completion/completions/parlenza.
 PREFIX ?= /usr/local
 
-.PHONY: all build run test bench install clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak \
+.PHONY: all build run test bench install deb clean sanitize fuzz fuzz-build fuzz-short roundtrip-all soak \
         configure-program configure-tests
 
 all: build
@@ -76,12 +77,27 @@ bench: build
 	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
 	python3 bench/playing_bench.py $(BUILD)
 
-# The program and its man page under PREFIX; like `make run`, no GoogleTest.
+# The program, its man page and bash completion under PREFIX; like
+# `make run`, no GoogleTest.
 install:
 	$(SETUP) program
 	$(CONFIGURE_PROGRAM)
-	$(CMAKE) --build $(BUILD) --target parlenza -j $(JOBS)
+	$(CMAKE) --build $(BUILD) --target parlenza parlenza_files -j $(JOBS)
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, parlenza_VERSION_ARCH.deb (and its debug symbols,
+# parlenza-dbgsym_VERSION_ARCH.ddeb) in this folder, for
+# `sudo apt install ./parlenza_VERSION_ARCH.deb` here or on another machine.
+# CPack needs dpkg-shlibdeps (dpkg-dev) and file, which the test packages
+# bring.
+deb:
+	$(SETUP) test
+	$(CONFIGURE_PROGRAM)
+	$(CMAKE) --build $(BUILD) --target parlenza parlenza_files -j $(JOBS)
+	rm -rf $(BUILD)/package
+	cd $(BUILD) && cpack -G DEB -B package
+	cp $(BUILD)/package/*.deb $(BUILD)/package/*.ddeb .
+	@ls -l parlenza_*.deb
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,5 @@
 // `parlenza check`: reads "Scores.Ran" and reports what is wrong with it,
 // writing nothing.
-#include <getopt.h>
-
 #include <bit>
 #include <cmath>
 #include <string_view>
@@ -109,11 +107,9 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 int RunCheck(int argc, char** argv) {
-  static const option longOptions[] = {{nullptr, 0, nullptr, 0}};
-  optind = 0;  // a fresh scan: the command line's own options were read before
-  opterr = 0;
-  const int c = getopt_long(argc, argv, "+:", longOptions, nullptr);
-  if (c != -1) return UsageError(OptionProblem(c, argv));
+  OptionReader options("check", argc, argv);
+  const int c = options.Next();
+  if (c != -1) return options.Stop(c);
   if (optind < argc) return UsageError(std::string("check takes no arguments: '") + argv[optind] + "'");
 
   ScoresFileContents contents;
@@ -192,3 +188,6 @@ int RunCheck(int argc, char** argv) {
   if (!WriteStandardOutput(report.Text)) return 1;
   return report.Problems == 0 ? 0 : 1;
 }
+
+const CommandEntry CheckCommand = {
+    .Name = "check", .Summary = "report problems in Scores.Ran (writes nothing)", .Run = RunCheck};

@@ -1,11 +1,11 @@
 #include "cli/cli.h"
 
-#include <getopt.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,41 +17,28 @@
 
 namespace {
 
-const char* const UsageText =
-    "Usage: parlenza [-C DIR] [COMMAND [ARGUMENTS]]\n"
-    "\n"
-    "Without a command, starts the screens. The records file is Scores.Ran in\n"
-    "the current directory, or in DIR.\n"
-    "\n"
-    "Commands:\n"
-    "  export [-o FILE]         every golfer as CSV, to standard output or FILE\n"
-    "  export --xlsx -o FILE    every golfer as a spreadsheet workbook\n"
-    "  import FILE [--dry-run]  add the golfers of a CSV file; --dry-run only checks\n"
-    "  check                    report problems in Scores.Ran (writes nothing)\n"
-    "  handicaps [--csv]        each golfer's handicap and WHS Handicap Index\n"
-    "  history KEY [--csv]      one golfer's scores in History.db, each with the\n"
-    "                           index after it\n"
-    "  history export [-o FILE] every score held in History.db as CSV\n"
-    "  history import FILE [--dry-run]\n"
-    "                           replace the held scores of the golfers in a CSV\n"
-    "                           file (as history export writes it)\n"
-    "  tees [--csv]             the club's tee sets\n"
-    "  tees import FILE         replace the club's tee sets by those of a CSV file\n"
-    "  playing --tee TEE [--course C] [--gender M|F] [--allowance PCT] [--on DATE]\n"
-    "          [--csv] [KEY...] index, course and playing handicaps from a tee set\n"
-    "                           (gender M and allowance 95 unless given)\n"
-    "  help                     this text\n"
-    "\n"
-    "Options:\n"
-    "  -C DIR, --data DIR  use the Scores.Ran in DIR\n"
-    "  -h, --help          this text\n"
-    "  -V, --version       the version\n"
-    "\n"
-    "Exit status: 0 done, 1 a problem was found or the command failed, 2 a usage\n"
-    "error, or for check a records file that cannot be read.\n";
+// The commands and their forms, in the order of the usage text. A new
+// command is its file, with its entry beside its Run, and one line here.
+const CommandEntry* const Table[] = {
+    &ExportCommand,  &ImportCommand,        &CheckCommand,         &HandicapsCommand,
+    &HistoryCommand, &HistoryExportCommand, &HistoryImportCommand, &TeesCommand,
+    &TeesImportCommand, &PlayingCommand,    &HelpCommand,          &CompletionCommand,
+};
+
+const CommandOption Global[] = {
+    {"data", 'C', "DIR", "use the Scores.Ran in DIR"},
+    {"help", 'h', nullptr, "this text"},
+    {"version", 'V', nullptr, "the version"},
+};
+
+const CommandOption HelpOption = {"help", 'h', nullptr, "this help"};
 
 // Where the program was started, when -C has moved it; "" otherwise.
 std::string StartDirectory;
+// The command being run, named by its usage errors; "" before one.
+std::string CurrentCommand;
+// Set once a failure to write standard output has been told.
+bool StandardOutputTold = false;
 
 // Makes DIR the current directory; false, with the message shown, when it
 // cannot be used.
@@ -69,7 +56,66 @@ bool EnterDataDirectory(const char* dir) {
   return true;
 }
 
+void AddOption(std::string& shorts, std::vector<option>& longs, const CommandOption& o) {
+  for (const option& known : longs) {
+    if (std::strcmp(known.name, o.Long) == 0) return;
+  }
+  const int has = o.Argument != nullptr ? required_argument : no_argument;
+  if (o.Short != 0) {
+    shorts += o.Short;
+    if (has == required_argument) shorts += ':';
+  }
+  longs.push_back({o.Long, has, nullptr, o.Short != 0 ? o.Short : o.Key});
+}
+
+// error 0: the reason is no longer known.
+void TellOutputFailure(int error) {
+  if (StandardOutputTold) return;
+  StandardOutputTold = true;
+  CommandMessage(std::string("cannot write to standard output") + (error != 0 ? ": " : "") +
+                 (error != 0 ? std::strerror(error) : ""));
+}
+
 }  // namespace
+
+std::span<const CommandEntry* const> CommandTable() { return Table; }
+
+std::span<const CommandOption> GlobalOptions() { return Global; }
+
+std::vector<const CommandEntry*> CommandEntries(const std::string& name) {
+  std::vector<const CommandEntry*> found;
+  for (const CommandEntry* entry : Table) {
+    const std::string n = entry->Name;
+    if (n == name || n.compare(0, name.size() + 1, name + " ") == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+OptionReader::OptionReader(const std::string& command, int argc, char** argv)
+    : Command(command), Argc(argc), Argv(argv), Shorts(":") {
+  const std::vector<const CommandEntry*> entries = CommandEntries(command);
+  // A name not in the table is the program's own mistake.
+  if (entries.empty()) std::abort();
+  for (const CommandEntry* entry : entries) {
+    for (const CommandOption& o : entry->Options) AddOption(Shorts, Longs, o);
+  }
+  AddOption(Shorts, Longs, HelpOption);
+  Longs.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;
+  optind = 0;
+}
+
+int OptionReader::Next() { return getopt_long(Argc, Argv, Shorts.c_str(), Longs.data(), nullptr); }
+
+int OptionReader::Stop(int key) const {
+  if (key != 'h') return UsageError(OptionProblem(key, Argv));
+  // history export --help: the form named among the words, else them all.
+  for (int i = 1; i < Argc; ++i) {
+    const std::vector<const CommandEntry*> form = CommandEntries(Command + " " + Argv[i]);
+    if (Argv[i][0] != '-' && form.size() == 1) return ShowCommandHelp(form);
+  }
+  return ShowCommandHelp(CommandEntries(Command));
+}
 
 void CommandMessage(const std::string& message) {
   std::fflush(stdout);
@@ -80,13 +126,13 @@ void CommandMessage(const std::string& message) {
 
 int UsageError(const std::string& reason) {
   CommandMessage(reason);
-  std::fputs(UsageText, stderr);
+  std::fprintf(stderr, "Try 'parlenza %s%s--help'.\n", CurrentCommand.c_str(), CurrentCommand.empty() ? "" : " ");
   return 2;
 }
 
-int ShowUsage() {
-  std::fputs(UsageText, stdout);
-  return 0;
+int GeneralUsageError(const std::string& reason) {
+  CurrentCommand.clear();
+  return UsageError(reason);
 }
 
 std::string OptionProblem(int result, char** argv) {
@@ -121,32 +167,44 @@ bool WriteStandardOutput(const std::string& text) {
   std::fflush(stdout);
   const int error = WriteAllWaiting(STDOUT_FILENO, text.data(), text.size());
   if (error == 0) return true;
-  CommandMessage(std::string("cannot write to standard output: ") + std::strerror(error));
+  TellOutputFailure(error);
   return false;
 }
 
-namespace {
-
-}  // namespace
+int FinishStandardOutput(int status) {
+  // What is still buffered, and a device that takes bytes but fails them at
+  // the close (a full disk over NFS), fail here.
+  const bool failedBefore = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (failedBefore || !closed) {
+    // errno is the close's; a buffer that failed before may have lost it.
+    TellOutputFailure(closed ? 0 : errno);
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
 
 int CommandMain(int argc, char** argv, bool& runScreens) {
   runScreens = false;
   StartDirectory.clear();
   PlatformFatalPrefix("");
-  static const option Options[] = {{"data", required_argument, nullptr, 'C'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {"version", no_argument, nullptr, 'V'},
-                                   {nullptr, 0, nullptr, 0}};
+  CurrentCommand.clear();
+  StandardOutputTold = false;
+  std::string shorts = "+:";
+  std::vector<option> longs;
+  for (const CommandOption& o : Global) AddOption(shorts, longs, o);
+  longs.push_back({nullptr, 0, nullptr, 0});
   const char* dir = nullptr;
   opterr = 0;
   optind = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "+:C:hV", Options, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr)) != -1) {
     switch (c) {
       case 'C': dir = optarg; break;
       case 'h': return ShowUsage();
       case 'V': std::puts("parlenza " PARLENZA_VERSION); return 0;
-      default: return UsageError(OptionProblem(c, argv));
+      default: return GeneralUsageError(OptionProblem(c, argv));
     }
   }
   if (dir != nullptr && !EnterDataDirectory(dir)) return 2;
@@ -154,29 +212,25 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
     runScreens = true;
     return 0;
   }
-  const std::string command = argv[optind];
-  char** args = argv + optind;
-  const int count = argc - optind;
-  // Each command parses its own options from a fresh start.
-  optind = 0;
-  // A failure that stops the program is a command's message like any other.
-  PlatformFatalPrefix("parlenza: ");
-  try {
-    if (command == "export") return RunExport(count, args);
-    if (command == "import") return RunImport(count, args);
-    if (command == "check") return RunCheck(count, args);
-    if (command == "handicaps") return RunHandicaps(count, args);
-    if (command == "history") return RunHistory(count, args);
-    if (command == "tees") return RunTees(count, args);
-    if (command == "playing") return RunPlaying(count, args);
-  } catch (const std::bad_alloc&) {
-    // The last resort: each command keeps within a bound of its own. Taken
-    // before a write begins, as memory runs out in the reading, the records
-    // are as they were.
-    CloseScoresFileUnlessWritten();
-    CommandMessage(command + " stopped: there is not enough memory for it");
-    return 1;
+  const int first = optind;
+  const std::string command = argv[first];
+  for (const CommandEntry* entry : Table) {
+    if (entry->Run == nullptr || command != entry->Name) continue;
+    CurrentCommand = entry->Name;
+    // Each command reads its own options from a fresh start.
+    optind = 0;
+    // A failure that stops the program is a command's message like any other.
+    PlatformFatalPrefix("parlenza: ");
+    try {
+      return entry->Run(argc - first, argv + first);
+    } catch (const std::bad_alloc&) {
+      // The last resort: each command keeps within a bound of its own. Taken
+      // before a write begins, as memory runs out in the reading, the records
+      // are as they were.
+      CloseScoresFileUnlessWritten();
+      CommandMessage(command + " stopped: there is not enough memory for it");
+      return 1;
+    }
   }
-  if (command == "help") return ShowUsage();
-  return UsageError("unknown command '" + command + "'");
+  return GeneralUsageError("unknown command '" + command + "'");
 }

@@ -132,32 +132,26 @@ void AppendExportRow(std::string& out, const GolferRecord& record, const std::st
 }
 
 int RunExport(int argc, char** argv) {
-  static const option Options[] = {{"output", required_argument, nullptr, 'o'},
-                                   {"xlsx", no_argument, nullptr, 'x'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
   std::string output;
   bool toFile = false;
   bool workbook = false;
-  opterr = 0;
-  optind = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, ":o:h", Options, nullptr)) != -1) {
+  OptionReader options("export", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 'o') {
       output = optarg;
       toFile = true;
     } else if (c == 'x') {
       workbook = true;
-    } else if (c == 'h') {
-      return ShowUsage();
     } else {
-      return UsageError(OptionProblem(c, argv));
+      return options.Stop(c);
     }
   }
   if (optind < argc) return UsageError(std::string("export takes no file name: '") + argv[optind] + "' (use -o FILE)");
   if (toFile && output.empty()) return UsageError("option -o needs a file name");
   // A workbook is binary: not for a terminal.
-  if (workbook && !toFile) return UsageError("--xlsx needs -o FILE: a workbook is not written to standard output");
+  if (workbook && (!toFile || IsStandardOutputName(output))) {
+    return UsageError("--xlsx needs -o FILE: a workbook is not written to standard output");
+  }
 
   ScoresFileBytes file;
   std::string failure;
@@ -176,7 +170,7 @@ int RunExport(int argc, char** argv) {
     return 1;
   }
   ExportText csv(file, order, indexes);
-  if (!toFile) {
+  if (!toFile || IsStandardOutputName(output)) {
     for (std::size_t i = 0; i < csv.Count(); ++i) {
       if (!WriteStandardOutput(csv.Part(i))) return 1;
     }
@@ -186,3 +180,15 @@ int RunExport(int argc, char** argv) {
   if (workbook) return WriteExportWorkbook(UserPath(output), csv.Count(), part) ? 0 : 1;
   return WriteOutputFile(UserPath(output), csv.Count(), part) ? 0 : 1;
 }
+
+namespace {
+const CommandOption ExportOptions[] = {
+    {"output", 'o', "FILE", "write to FILE instead; - is standard output"},
+    {"xlsx", 0, nullptr, "a spreadsheet workbook instead of CSV (needs -o FILE)", 'x'}};
+}  // namespace
+
+const CommandEntry ExportCommand = {.Name = "export",
+                                    .Synopsis = "[--xlsx] [-o FILE]",
+                                    .Summary = "every golfer as CSV (or a workbook), to standard output or FILE",
+                                    .Options = ExportOptions,
+                                    .Run = RunExport};

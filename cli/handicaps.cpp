@@ -1,8 +1,6 @@
 // `parlenza handicaps [--csv] [--on DATE]`: every golfer's stored handicap
 // beside the World Handicap System index of the score history, in key-name
 // order: the index after every score held, or the one in effect on a day.
-#include <getopt.h>
-
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,21 +66,18 @@ std::string HandicapsCsvLine(const GolferRecord& record, const HistoryIndex& ind
 }  // namespace
 
 int RunHandicaps(int argc, char** argv) {
-  static const option longOptions[] = {
-      {"csv", no_argument, nullptr, 'c'}, {"on", required_argument, nullptr, 'o'}, {nullptr, 0, nullptr, 0}};
   bool csv = false;
   bool on = false;
   int day = 0;
-  optind = 0;  // a fresh scan: the command line's own options were read before
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+:", longOptions, nullptr)) != -1;) {
+  OptionReader options("handicaps", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 'c') {
       csv = true;
     } else if (c == 'o') {
       if (!ParseIsoDate(optarg, day)) return UsageError(std::string("--on takes a date as YYYY-MM-DD: '") + optarg + "'");
       on = true;
     } else {
-      return UsageError(OptionProblem(c, argv));
+      return options.Stop(c);
     }
   }
   if (optind < argc) return UsageError(std::string("handicaps takes no arguments: '") + argv[optind] + "'");
@@ -111,3 +106,15 @@ int RunHandicaps(int argc, char** argv) {
   }
   return WriteStandardOutput(out) ? 0 : 1;
 }
+
+namespace {
+const CommandOption HandicapsOptions[] = {
+    {"csv", 0, nullptr, "CSV instead of the table", 'c'},
+    {"on", 0, "DATE", "the index in effect on DATE (YYYY-MM-DD)", 'o'}};
+}  // namespace
+
+const CommandEntry HandicapsCommand = {.Name = "handicaps",
+                                       .Synopsis = "[--csv] [--on DATE]",
+                                       .Summary = "each golfer's handicap and WHS Handicap Index",
+                                       .Options = HandicapsOptions,
+                                       .Run = RunHandicaps};

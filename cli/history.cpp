@@ -526,17 +526,10 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
 }  // namespace
 
 int RunHistory(int argc, char** argv) {
-  static const option Options[] = {{"csv", no_argument, nullptr, 'c'},
-                                   {"output", required_argument, nullptr, 'o'},
-                                   {"dry-run", no_argument, nullptr, 'n'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
   bool csv = false, dryRun = false, toFile = false;
   std::string output;
-  opterr = 0;
-  optind = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, ":o:nh", Options, nullptr)) != -1) {
+  OptionReader options("history", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 'c') {
       csv = true;
     } else if (c == 'o') {
@@ -544,10 +537,8 @@ int RunHistory(int argc, char** argv) {
       toFile = true;
     } else if (c == 'n') {
       dryRun = true;
-    } else if (c == 'h') {
-      return ShowUsage();
     } else {
-      return UsageError(OptionProblem(c, argv));
+      return options.Stop(c);
     }
   }
   if (optind >= argc) return UsageError("history needs a golfer's key name, export or import");
@@ -564,7 +555,7 @@ int RunHistory(int argc, char** argv) {
     if (csv) return notFor("--csv");
     if (dryRun) return notFor("--dry-run");
     if (toFile && output.empty()) return UsageError("option -o needs a file name");
-    return ExportHistory(toFile, output);
+    return ExportHistory(toFile && !IsStandardOutputName(output), output);
   }
   if (form == "import") {
     if (more == 0) return UsageError("history import needs the CSV file to read");
@@ -583,3 +574,25 @@ int RunHistory(int argc, char** argv) {
   if (dryRun) return UsageError("option --dry-run is not for history KEY");
   return ShowGolfer(form, csv);
 }
+
+namespace {
+const CommandOption HistoryOptions[] = {{"csv", 0, nullptr, "CSV instead of the table", 'c'}};
+const CommandOption HistoryExportOptions[] = {
+    {"output", 'o', "FILE", "write to FILE instead; - is standard output"}};
+const CommandOption HistoryImportOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
+}  // namespace
+
+const CommandEntry HistoryCommand = {.Name = "history",
+                                     .Synopsis = "KEY [--csv]",
+                                     .Summary = "one golfer's scores and the index after each",
+                                     .Options = HistoryOptions,
+                                     .Run = RunHistory};
+// Forms of history: RunHistory reads them.
+const CommandEntry HistoryExportCommand = {.Name = "history export",
+                                           .Synopsis = "[-o FILE]",
+                                           .Summary = "every score held in History.db as CSV",
+                                           .Options = HistoryExportOptions};
+const CommandEntry HistoryImportCommand = {.Name = "history import",
+                                           .Synopsis = "FILE [--dry-run]",
+                                           .Summary = "replace the held scores of a CSV file's golfers",
+                                           .Options = HistoryImportOptions};

@@ -432,17 +432,11 @@ bool ClaimForImport(ImportRun& run, bool late) {
 }  // namespace
 
 int RunImport(int argc, char** argv) {
-  static const option Options[] = {{"dry-run", no_argument, nullptr, 'n'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
   bool dryRun = false;
-  opterr = 0;
-  optind = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, ":nh", Options, nullptr)) != -1) {
+  OptionReader options("import", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 'n') dryRun = true;
-    else if (c == 'h') return ShowUsage();
-    else return UsageError(OptionProblem(c, argv));
+    else return options.Stop(c);
   }
   if (optind >= argc) return UsageError("import needs the CSV file to read");
   if (argc - optind > 1) return UsageError(std::string("import reads one file; '") + argv[optind + 1] + "' is one too many");
@@ -504,3 +498,13 @@ int RunImport(int argc, char** argv) {
   CloseScoresFileUnlessWritten();
   return status;
 }
+
+namespace {
+const CommandOption ImportOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
+}  // namespace
+
+const CommandEntry ImportCommand = {.Name = "import",
+                                    .Synopsis = "FILE [--dry-run]",
+                                    .Summary = "add the golfers of a CSV file",
+                                    .Options = ImportOptions,
+                                    .Run = RunImport};

@@ -178,21 +178,13 @@ std::string PlayingHeading(const PlayingTee& tee, int allowance, const std::stri
 }  // namespace
 
 int RunPlaying(int argc, char** argv) {
-  static const option Options[] = {{"tee", required_argument, nullptr, 't'},
-                                   {"course", required_argument, nullptr, 'c'},
-                                   {"gender", required_argument, nullptr, 'g'},
-                                   {"allowance", required_argument, nullptr, 'a'},
-                                   {"on", required_argument, nullptr, 'o'},
-                                   {"csv", no_argument, nullptr, 'v'},
-                                   {nullptr, 0, nullptr, 0}};
   std::string teeName, courseName, on;
   bool hasTee = false, hasCourse = false, csv = false;
   char gender = 'M';
   int allowance = DefaultAllowance;
   int day = 0;
-  opterr = 0;
-  optind = 0;
-  for (int c; (c = getopt_long(argc, argv, ":", Options, nullptr)) != -1;) {
+  OptionReader options("playing", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 't') {
       teeName = optarg;
       hasTee = true;
@@ -213,7 +205,7 @@ int RunPlaying(int argc, char** argv) {
     } else if (c == 'v') {
       csv = true;
     } else {
-      return UsageError(OptionProblem(c, argv));
+      return options.Stop(c);
     }
   }
   if (!hasTee) return UsageError("playing needs the tee: --tee TEE");
@@ -259,3 +251,20 @@ int RunPlaying(int argc, char** argv) {
   }
   return WriteStandardOutput(out) ? 0 : 1;
 }
+
+namespace {
+const CommandOption PlayingOptions[] = {
+    {"tee", 0, "TEE", "the tee set's tee (letters in either case)", 't'},
+    {"course", 0, "C", "its course, when the tee name is on more than one", 'c'},
+    {"gender", 0, "M|F", "the tee set's row for men or women (M unless given)", 'g'},
+    {"allowance", 0, "PCT", "a whole percent from 1 to 100 (95 unless given)", 'a'},
+    {"on", 0, "DATE", "the index in effect on DATE (YYYY-MM-DD)", 'o'},
+    {"csv", 0, nullptr, "CSV instead of the table", 'v'},
+};
+}  // namespace
+
+const CommandEntry PlayingCommand = {.Name = "playing",
+                                     .Synopsis = "--tee TEE [OPTIONS] [KEY...]",
+                                     .Summary = "index, course and playing handicaps from a tee set",
+                                     .Options = PlayingOptions,
+                                     .Run = RunPlaying};

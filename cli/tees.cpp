@@ -192,13 +192,8 @@ void ReadTeeRow(TeesRun& run, const std::vector<std::string_view>& fields, int l
 }
 
 int ImportTees(int argc, char** argv) {
-  static const option Options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  optind = 0;
-  for (int c; (c = getopt_long(argc, argv, ":h", Options, nullptr)) != -1;) {
-    if (c == 'h') return ShowUsage();
-    return UsageError(OptionProblem(c, argv));
-  }
+  OptionReader options("tees import", argc, argv);
+  if (const int c = options.Next(); c != -1) return options.Stop(c);
   if (optind >= argc) return UsageError("tees import needs the CSV file to read");
   if (argc - optind > 1) {
     return UsageError(std::string("tees import reads one file; '") + argv[optind + 1] + "' is one too many");
@@ -295,16 +290,11 @@ std::string TeesCsv(const std::vector<HistoryTee>& tees) {
 
 int RunTees(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "import") return ImportTees(argc - 1, argv + 1);
-  static const option Options[] = {{"csv", no_argument, nullptr, 'c'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
   bool csv = false;
-  opterr = 0;
-  optind = 0;
-  for (int c; (c = getopt_long(argc, argv, "+:h", Options, nullptr)) != -1;) {
+  OptionReader options("tees", argc, argv);
+  for (int c; (c = options.Next()) != -1;) {
     if (c == 'c') csv = true;
-    else if (c == 'h') return ShowUsage();
-    else return UsageError(OptionProblem(c, argv));
+    else return options.Stop(c);
   }
   if (optind < argc) return UsageError(std::string("tees takes no arguments but import FILE: '") + argv[optind] + "'");
   std::vector<HistoryTee> tees;
@@ -319,3 +309,13 @@ int RunTees(int argc, char** argv) {
   }
   return WriteStandardOutput(csv ? TeesCsv(tees) : TeesTable(tees)) ? 0 : 1;
 }
+
+namespace {
+const CommandOption TeesOptions[] = {{"csv", 0, nullptr, "CSV instead of the table", 'c'}};
+}  // namespace
+
+const CommandEntry TeesCommand = {
+    .Name = "tees", .Synopsis = "[--csv]", .Summary = "the club's tee sets", .Options = TeesOptions, .Run = RunTees};
+// A form of tees: RunTees hands it to ImportTees.
+const CommandEntry TeesImportCommand = {
+    .Name = "tees import", .Synopsis = "FILE", .Summary = "replace the club's tee sets by those of a CSV file"};

@@ -3,9 +3,11 @@
 #
 #   scripts/setup.sh program   compiler, CMake, make, ncurses, SQLite and
 #                              libxlsxwriter headers                (make run)
-#   scripts/setup.sh test      and GoogleTest, tmux, python3, openpyxl and
-#                              LibreOffice Calc                     (make test)
-#   scripts/setup.sh ci        and clang with its sanitizer and fuzzer runtimes (.ci/run)
+#   scripts/setup.sh test      and GoogleTest, tmux, python3, openpyxl,
+#                              LibreOffice Calc and the Debian package tools
+#                              (make test, make deb)
+#   scripts/setup.sh ci        and clang with its sanitizer and fuzzer runtimes,
+#                              lintian and debootstrap (.ci/run)
 #
 # This is the one list of the project's packages: the Makefile and .ci/run call
 # this script rather than naming packages themselves. Nothing is ever removed.
@@ -33,8 +35,12 @@ PACKAGES=(
   "sqlite3         test     reads the score history in the end-to-end tests and benchmarks"
   "python3-openpyxl test    reads the exported workbook back in the end-to-end tests"
   "libreoffice-calc-nogui test opens the exports as a spreadsheet does, headless, in the end-to-end tests"
+  "dpkg-dev        test     dpkg-shlibdeps, which finds the Debian package's dependencies (make deb)"
+  "file            test     tells CPack which files of the Debian package are programs (make deb)"
   "clang           ci       compiles the fuzz targets (libFuzzer)"
   "libclang-rt-dev ci       clang's sanitizer and libFuzzer runtimes"
+  "lintian         ci       checks the Debian package in its test"
+  "debootstrap     ci       makes a fresh Debian root to install the package in, in its test"
 )
 
 # The message, then any further lines (commands to type) indented.

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   bool runScreens = false;
   const int status = CommandMain(argc, argv, runScreens);
-  if (!runScreens) return status;
+  if (!runScreens) return FinishStandardOutput(status);
   ResetScreenModel();
   ResetProgramState();
   // A terminal that cannot run the program is refused before the records

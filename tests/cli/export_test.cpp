@@ -493,12 +493,15 @@ TEST_F(ExportTest, StrayBytesAreNamedAndAMissingFileIsAFailure) {
 
 TEST_F(ExportTest, UsageErrors) {
   struct Case { std::vector<std::string> Args; const char* Message; };
+  const char* const TryExport = "Try 'parlenza export --help'.\n";
+  const char* const TryParlenza = "Try 'parlenza --help'.\n";
   const Case cases[] = {
       {{"export", "out.csv"}, "parlenza: export takes no file name: 'out.csv' (use -o FILE)\n"},
       {{"export", "-o"}, "parlenza: option -o needs a value\n"},
       {{"export", "--output"}, "parlenza: option --output needs a value\n"},
       {{"export", "--all"}, "parlenza: unknown option --all\n"},
       {{"export", "--xlsx"}, "parlenza: --xlsx needs -o FILE: a workbook is not written to standard output\n"},
+      {{"export", "-o", ""}, "parlenza: option -o needs a file name\n"},
       {{"frobnicate"}, "parlenza: unknown command 'frobnicate'\n"},
       {{"--frob"}, "parlenza: unknown option --frob\n"},
       {{"-C"}, "parlenza: option -C needs a value\n"},
@@ -506,8 +509,7 @@ TEST_F(ExportTest, UsageErrors) {
   for (const Case& c : cases) {
     const CommandResult result = RunCommandLine(c.Args);
     EXPECT_EQ(result.Status, 2) << c.Message;
-    EXPECT_EQ(result.Err.substr(0, result.Err.find('\n') + 1), c.Message);
-    EXPECT_NE(result.Err.find("Usage: parlenza"), std::string::npos) << c.Message;
+    EXPECT_EQ(result.Err, std::string(c.Message) + (c.Args[0] == "export" ? TryExport : TryParlenza));
     EXPECT_EQ(result.Out, "");
   }
 }

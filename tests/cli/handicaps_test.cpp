@@ -79,7 +79,7 @@ TEST_F(HandicapsTest, ErrorsAndUsage) {
     r = RunCommandLine(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, std::string("parlenza: ") + reason + "\nTry 'parlenza handicaps --help'.\n");
   }
   r = RunCommandLine({"handicaps", "--on", "2024-02-30"});
   EXPECT_EQ(r.Status, 2);

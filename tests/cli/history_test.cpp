@@ -378,13 +378,15 @@ TEST_F(HistoryTest, UsageErrors) {
       {{"history", "SMITH", "JONES"},
        "history takes one key name; 'JONES' is one too many (quote a key name with blanks)"},
       {{"history", "SMITH", "--dry-run"}, "option --dry-run is not for history KEY"},
-      {{"history", "SMITH", "-o", "x"}, "option -o is not for history KEY"}};
+      {{"history", "SMITH", "-o", "x"}, "option -o is not for history KEY"},
+      {{"history", "SMITH", "-o", "-"}, "option -o is not for history KEY"},
+      {{"history", "import", "a.csv", "-o", "-"}, "option -o is not for history import"}};
   for (const auto& [args, reason] : cases) {
     SCOPED_TRACE(reason);
     const CommandResult r = RunCommandLine(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, std::string("parlenza: ") + reason + "\nTry 'parlenza history --help'.\n");
   }
 }
 

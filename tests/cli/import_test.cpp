@@ -472,8 +472,7 @@ TEST_F(ImportTest, UsageErrors) {
   for (const Case& c : cases) {
     const CommandResult result = RunCommandLine(c.Args);
     EXPECT_EQ(result.Status, 2) << c.Message;
-    EXPECT_EQ(result.Err.substr(0, result.Err.find('\n') + 1), c.Message);
-    EXPECT_NE(result.Err.find("Usage: parlenza"), std::string::npos) << c.Message;
+    EXPECT_EQ(result.Err, std::string(c.Message) + "Try 'parlenza import --help'.\n");
   }
   const CommandResult missing = RunCommandLine({"import", "nowhere.csv"});
   EXPECT_EQ(missing.Status, 1);

@@ -183,7 +183,7 @@ TEST_F(PlayingTest, UsageErrors) {
     const CommandResult r = Playing(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, std::string("parlenza: ") + reason + "\nTry 'parlenza playing --help'.\n");
   }
 }
 

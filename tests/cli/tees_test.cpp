@@ -209,7 +209,7 @@ TEST_F(TeesTest, UsageErrors) {
     const CommandResult r = RunCommandLine(args);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind(std::string("parlenza: ") + reason + "\nUsage: parlenza ", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err, std::string("parlenza: ") + reason + "\nTry 'parlenza tees --help'.\n");
   }
   EXPECT_FALSE(FileExists("History.db"));
   const CommandResult r = RunCommandLine({"tees", "import", "missing.csv"});

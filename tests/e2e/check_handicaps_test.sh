@@ -116,17 +116,15 @@ case $OUT in
   *) e2e_fail "not the reduced index: $OUT" ;;
 esac
 
-e2e_case "usage errors: a reason and the usage on stderr, status 2"
+e2e_case "usage errors: a reason and where to look on stderr, status 2"
 golfers "$SMITH" >"$E2E_WORK/Scores.Ran"
 for args in "handicaps --bogus" "handicaps extra" "check --fix"; do
   # shellcheck disable=SC2086
   run $args
   e2e_expect_eq "$STATUS" 2 "exit status of $args"
   e2e_expect_eq "$OUT" "" "stdout of $args"
-  case $ERR in
-    *Usage:*) ;;
-    *) e2e_fail "no usage for $args: $ERR" ;;
-  esac
+  e2e_expect_eq "$(sed -n 2p <<<"$ERR")" "Try 'parlenza ${args%% *} --help'." "second line for $args"
+  e2e_expect_eq "$(wc -l <<<"$ERR")" 2 "lines on stderr for $args"
 done
 
 echo "ok"

@@ -2,7 +2,8 @@
 # The command line through the real binary: export, import and history as
 # plain commands, the screens on the imported file, -C DIR, the import
 # refused while the screens hold the file, tee sets and playing handicaps,
-# usage errors, help and version, and the install.
+# usage errors, help and version, write errors on standard output, - as
+# standard output, and the install with the man page and the completion.
 source "${E2E_LIB:?E2E_LIB names tests/e2e/lib.sh}"
 
 BIN=$PARLENZA_BIN
@@ -17,14 +18,15 @@ out() { cat "$E2E_RUN/out"; }
 err() { cat "$E2E_RUN/err"; }
 first_err() { head -n 1 "$E2E_RUN/err"; }
 
-# A usage error: status 2, the reason on the first line of stderr, the usage
-# after it, nothing on stdout.
+# A usage error: status 2, on stderr the reason and then the help to look
+# at (LOOK: "parlenza --help" or "parlenza COMMAND --help"), nothing on
+# stdout.
 expect_usage_error() {
-  local reason=$1; shift
+  local reason=$1 look=$2; shift 2
   run "$@"
   e2e_expect_eq "$STATUS" 2 "status of parlenza $*"
-  e2e_expect_eq "$(first_err)" "parlenza: $reason" "reason for parlenza $*"
-  grep -q '^Usage: parlenza' "$E2E_RUN/err" || e2e_fail "no usage on stderr for parlenza $*: $(err)"
+  e2e_expect_eq "$(err)" "parlenza: $reason
+Try '$look'." "stderr of parlenza $*"
   e2e_expect_eq "$(out)" "" "stdout of parlenza $*"
 }
 
@@ -174,24 +176,61 @@ e2e_expect_eq "$STATUS" 1 "playing from a tee not held"
 
 e2e_case "usage errors, help and version"
 cd "$E2E_WORK"
-expect_usage_error "unknown command 'frobnicate'" frobnicate
-expect_usage_error "unknown option --frob" --frob
-expect_usage_error "unknown option -x" -x export
-expect_usage_error "option -C needs a value" -C
-expect_usage_error "export takes no file name: 'all.csv' (use -o FILE)" export all.csv
-expect_usage_error "unknown option --csv" export --csv
-expect_usage_error "--xlsx needs -o FILE: a workbook is not written to standard output" export --xlsx
-expect_usage_error "import needs the CSV file to read" import
+expect_usage_error "unknown command 'frobnicate'" "parlenza --help" frobnicate
+expect_usage_error "unknown option --frob" "parlenza --help" --frob
+expect_usage_error "unknown option -x" "parlenza --help" -x export
+expect_usage_error "option -C needs a value" "parlenza --help" -C
+expect_usage_error "export takes no file name: 'all.csv' (use -o FILE)" "parlenza export --help" export all.csv
+expect_usage_error "unknown option --csv" "parlenza export --help" export --csv
+expect_usage_error "import needs the CSV file to read" "parlenza import --help" import
+expect_usage_error "unknown option --fix" "parlenza check --help" check --fix
+expect_usage_error "unknown command 'nosuch'" "parlenza --help" help nosuch
+expect_usage_error "--xlsx needs -o FILE: a workbook is not written to standard output" "parlenza export --help" export --xlsx
 [ ! -e Scores.Ran ] || e2e_fail "a usage error made Scores.Ran"
-for help in --help -h help; do
+# help, and the help of a command however asked, on stdout with status 0.
+for help in --help -h help "export --help" "help export" "check --help" "handicaps -h" "help history export"; do
+  # shellcheck disable=SC2086
   run $help
   e2e_expect_eq "$STATUS" 0 "status of $help"
-  e2e_expect_eq "$(out | head -n 1)" "Usage: parlenza [-C DIR] [COMMAND [ARGUMENTS]]" "first line of $help"
   e2e_expect_eq "$(err)" "" "stderr of $help"
+  case $help in
+    -*|help) want="Usage: parlenza [-C DIR] [COMMAND [ARGUMENTS]]" ;;
+    help\ *) want="Usage: parlenza [-C DIR] ${help#help }" ;;
+    *) want="Usage: parlenza [-C DIR] ${help%% -*}" ;;
+  esac
+  [[ "$(out | head -n 1)" == "$want"* ]] || e2e_fail "first line of $help: $(out | head -n 1)"
 done
+e2e_expect_eq "$("$BIN" export --help)" "$("$BIN" help export)" "export --help and help export"
 run --version
 e2e_expect_eq "$STATUS" 0 "status of --version"
 [[ "$(out)" =~ ^parlenza\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version printed: $(out)"
+
+e2e_case "standard output that cannot be written: status 1 and a message"
+cd "$E2E_WORK"
+e2e_record SMITH Smith John >Scores.Ran
+printf 'key_name\r\nKING\r\n' >new.csv
+for args in --help --version "help export" "export --help" export "export -o -" check "import --dry-run new.csv" \
+  "history export" handicaps "tees --csv" "completion bash"; do
+  # shellcheck disable=SC2086
+  "$BIN" $args >/dev/full 2>"$E2E_RUN/err"
+  STATUS=$?
+  e2e_expect_eq "$STATUS" 1 "status of $args >/dev/full"
+  # The reason, when the failed write is still known at the end.
+  [[ "$(err)" =~ ^"parlenza: cannot write to standard output"(": No space left on device")?$ ]] ||
+    e2e_fail "stderr of $args >/dev/full: $(err)"
+done
+
+e2e_case "-o - is standard output"
+cd "$E2E_WORK"
+e2e_record SMITH Smith John >Scores.Ran
+for command in export "history export"; do
+  # shellcheck disable=SC2086
+  run $command -o -
+  e2e_expect_eq "$STATUS" 0 "status of $command -o -: $(err)"
+  # shellcheck disable=SC2086
+  e2e_expect_eq "$(out | md5sum)" "$("$BIN" $command | md5sum)" "$command -o - and to standard output"
+  [ ! -e ./- ] || e2e_fail "$command -o - made a file named -"
+done
 
 e2e_case "install puts the binary and the man page under the prefix"
 prefix="$E2E_RUN/prefix"
@@ -199,16 +238,28 @@ cmake --install "$(dirname "$BIN")" --prefix "$prefix" >"$E2E_RUN/install.log" 2
   e2e_fail "cmake --install failed: $(cat "$E2E_RUN/install.log")"
 [ -x "$prefix/bin/parlenza" ] || e2e_fail "no bin/parlenza under the prefix"
 e2e_expect_eq "$("$prefix/bin/parlenza" --version)" "$("$BIN" --version)" "installed version"
-page="$prefix/share/man/man1/parlenza.1"
-[ -f "$page" ] || e2e_fail "no share/man/man1/parlenza.1 under the prefix"
+page="$prefix/share/man/man1/parlenza.1.gz"
+[ -f "$page" ] || e2e_fail "no share/man/man1/parlenza.1.gz under the prefix"
+completion="$prefix/share/bash-completion/completions/parlenza"
+[ -f "$completion" ] || e2e_fail "no share/bash-completion/completions/parlenza under the prefix"
+cmp -s "$completion" <("$BIN" completion bash) || e2e_fail "the installed completion is not the program's"
 if command -v groff >/dev/null 2>&1; then
-  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
   e2e_expect_eq "$warnings" "" "groff warnings for the man page"
-  text=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
-  for word in export --xlsx import check handicaps history tees playing --allowance --dry-run --data \
-    PARLENZA_PRINTER ESCDELAY "EXIT STATUS"; do
+  # At 80 columns, as man shows it there, without bold and underlining.
+  text=$(gzip -dc "$page" | groff -man -Tutf8 -rLL=78n -P-cbou 2>/dev/null)
+  for word in export --xlsx import check handicaps history tees playing --allowance --dry-run --data PARLENZA_PRINTER \
+    ESCDELAY "EXIT STATUS"; do
     grep -q -- "$word" <<<"$text" || e2e_fail "the man page does not mention $word"
   done
+  # Each command's heading is its synopsis in the usage text, on one line
+  # (a short one with the text beside it).
+  commands=$("$BIN" --help | awk -F '  +' '/^  [a-z]/ { print $2 }')
+  [ -n "$commands" ] || e2e_fail "no commands read from --help"
+  while read -r synopsis; do
+    awk -v tag="       $synopsis" '$0 == tag || index($0, tag "  ") == 1 { found = 1 } END { exit !found }' <<<"$text" ||
+      e2e_fail "the man page has no heading line '$synopsis'"
+  done <<<"$commands"
 fi
 
 echo "cli: all cases passed"
