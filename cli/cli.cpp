@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 
 namespace {
 

@@ -280,7 +280,7 @@ void ReadImportRows(ImportRun& run, const CsvReader& reader) {
 // holds none.
 bool LoadStoredKeysToRead(std::string& failure) {
   RecordCount = 0;
-  if (access(ScoresFileName, F_OK) != 0 && errno == ENOENT) return true;
+  if (FileAccess(ScoresFileName, F_OK) == ENOENT) return true;
   ScoresFileContents contents;
   if (!ReadScoresFile(contents, failure)) return false;
   KeyNameOrder(contents);
@@ -375,7 +375,7 @@ int RunImport(int argc, char** argv) {
       CommandMessage(failure);
       return 1;
     }
-  } else if (run.Problems.empty() || access(ScoresFileName, F_OK) == 0) {
+  } else if (run.Problems.empty() || FileAccess(ScoresFileName, F_OK) == 0) {
     // The lock is held from before the stored key names are looked at to
     // after the new file is in place.
     const std::string refusal = ClaimScoresFile();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "cli/command.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/record.h"
 #include "store/storefile.h"
 
@@ -21,11 +21,9 @@ using TextParts = std::function<const std::string&(std::size_t)>;
 // link stays a link.
 std::string OutputTarget(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target = real;
-  std::free(real);
+  if (FileLinkStatPath(path.c_str(), st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::string target;
+  if (FileRealPath(path.c_str(), target) != 0) return path;
   return target;
 }
 
@@ -55,7 +53,7 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
   int error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, keepMode ? mode : 0666, fd);
   if (error != 0) return error;
   // The umask does not apply to the mode kept.
-  if (keepMode && fchmod(fd, mode) != 0) error = errno;
+  if (keepMode) error = FileChmod(fd, mode);
   if (error == 0) {
     doing = "write";
     error = WriteParts(fd, count, part);
@@ -69,22 +67,17 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
     doing = "close";
     error = closed;
   }
-  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) {
-    doing = "rename";
-    error = errno;
+  if (error == 0) {
+    error = FileRename(temp.c_str(), target.c_str());
+    if (error != 0) doing = "rename";
   }
   if (error != 0) {
-    unlink(temp.c_str());
+    FileUnlink(temp.c_str());
     return error;
   }
   // The rename itself lasts once the folder is synced.
   doing = "sync the folder of";
-  int folder;
-  error = FileOpen(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0, folder);
-  if (error != 0) return error;
-  error = FileSync(folder);
-  FileClose(folder);
-  return error;
+  return FileSyncFolder(FolderOf(target));
 }
 
 // A device, a pipe or the like is written as it is: it cannot be replaced.
@@ -104,7 +97,7 @@ int WriteOutputStream(const std::string& path, std::size_t count, const TextPart
 bool WriteOutputFile(const std::string& path, std::size_t count, const TextParts& part) {
   const std::string target = OutputTarget(path);
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
+  const bool exists = FileStatPath(target.c_str(), st) == 0;
   if (exists && IsStoreFile(st.st_dev, st.st_ino)) {
     CommandMessage("will not write the export over " + path + ": it is one of the records files");
     return false;

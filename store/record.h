@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "files/names.h"
+
 constexpr int RecordSize = 301;
 constexpr int SlotCount = 20;
 
@@ -66,7 +68,6 @@ void ClearScoreSlots(GolferRecord& record);
 // The records file "Scores.Ran" in the current directory, claimed at
 // start-up and held to the end of the program. A failing read or write stops
 // the program with a message naming the file and the reason.
-extern const char* const ScoresFileName;
 bool ScoresFileIsOpen();
 // ClaimScoresFile, stopping the program with its message when refused.
 void OpenScoresFile();
@@ -86,7 +87,8 @@ void WriteRecord(int n, const GolferRecord& record);
 // message for the user (which process holds it and since when, when that
 // can be told), with nothing written. The lock is the kernel's and goes with
 // the descriptor: closing it or the end of the process, however it ends,
-// lets go. Also puts right what a purge cut short left behind.
+// lets go. Also finishes a record write cut short (store/redo.h) and puts
+// right what a purge cut short left behind.
 std::string ClaimScoresFile();
 
 // True when device and inode are those of one of the store's files

@@ -8,8 +8,7 @@
 #include <string>
 
 #include "harness.h"
-#include "store/filewrite.h"
-#include "store/storefile.h"
+#include "files/files.h"
 
 namespace {
 
