@@ -310,6 +310,8 @@ int FileReadLink(const char* path, std::string& target) {
   });
 }
 
+void FileRenamed(int fd, const char* name) { NameDescriptor(fd, name); }
+
 int FileClose(int& fd) {
   StepVerdict verdict = TakeStep(FileStepKind::Close, DescriptorName(fd), fd);
   int error = verdict.Error == EINTR ? 0 : verdict.Error;

@@ -51,6 +51,9 @@ int FileAccess(const char* path, int mode);
 // The path with every link and "." or ".." resolved.
 int FileRealPath(const char* path, std::string& resolved);
 int FileReadLink(const char* path, std::string& target);
+// Tells the layer that the file open on fd now goes by name (after a
+// rename), for the steps' records.
+void FileRenamed(int fd, const char* name);
 // The descriptor is given up (set to -1) whether or not the close succeeds.
 int FileClose(int& fd);
 

@@ -22,7 +22,18 @@ struct alignas(16) LayerFile {
   sqlite3_file* Real;
 };
 
-std::string FileName(const LayerFile* f) { return f->Path != nullptr ? f->Path : "temporary file"; }
+// The name in the steps' records: the history's files are in the current
+// directory, so their names alone.
+std::string FileName(const LayerFile* f) {
+  if (f->Path == nullptr) return "temporary file";
+  const char* slash = std::strrchr(f->Path, '/');
+  return slash != nullptr ? slash + 1 : f->Path;
+}
+
+std::string BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
 
 std::string FolderOfPath(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -32,12 +43,9 @@ std::string FolderOfPath(const char* path) {
 
 LayerFile* Of(sqlite3_file* f) { return reinterpret_cast<LayerFile*>(f); }
 
-int Close(sqlite3_file* f) {
-  LayerFile* file = Of(f);
-  const StepVerdict verdict = TakeStep(FileStepKind::Close, FileName(file));
-  const int rc = file->Real->pMethods->xClose(file->Real);
-  return verdict.Error != 0 && verdict.Error != EINTR ? SQLITE_IOERR_CLOSE : rc;
-}
+// No step: SQLite takes no notice of a failed close, and loses nothing by
+// it (a commit is synced before it returns).
+int Close(sqlite3_file* f) { return Of(f)->Real->pMethods->xClose(Of(f)->Real); }
 
 int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
   LayerFile* file = Of(f);
@@ -137,11 +145,11 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
 }
 
 int Delete(sqlite3_vfs*, const char* name, int syncFolder) {
-  const StepVerdict verdict = TakeStep(FileStepKind::Unlink, name);
+  const StepVerdict verdict = TakeStep(FileStepKind::Unlink, BaseName(name));
   if (verdict.Error != 0 && verdict.Error != EINTR) return SQLITE_IOERR_DELETE;
   bool folder = false;
   if (syncFolder) {
-    const StepVerdict sync = TakeStep(FileStepKind::FolderSync, FolderOfPath(name));
+    const StepVerdict sync = TakeStep(FileStepKind::FolderSync, ".");
     folder = !sync.Skip;
   }
   const int rc = Unix->xDelete(Unix, name, folder ? 1 : 0);

@@ -66,7 +66,9 @@ struct SwapWork {
 
 bool FindSwapPlace(SwapPlace& place) {
   struct stat st;
-  if (FileLinkStatPath(ScoresFileName, st) == 0 && S_ISLNK(st.st_mode)) {
+  const int looked = FileLinkStatPath(ScoresFileName, st);
+  if (looked != 0 && looked != ENOENT) return SwapFailed("read", ScoresFileName, looked);
+  if (looked == 0 && S_ISLNK(st.st_mode)) {
     int error = FileRealPath(ScoresFileName, place.Target);
     if (error != 0) return SwapFailed("follow the link", ScoresFileName, error);
     place.Folder = place.Target.substr(0, place.Target.rfind('/'));
@@ -76,6 +78,11 @@ bool FindSwapPlace(SwapPlace& place) {
     place = SwapPlace{ScoresFileName, ".", FilterFileName};
   }
   return true;
+}
+
+// The redo file of the records file at the place.
+std::string RedoBeside(const SwapPlace& place) {
+  return place.Folder == "." ? std::string(RedoFileName) : place.Folder + "/" + RedoFileName;
 }
 
 // Each of these does one counted file operation and on failure leaves the
@@ -120,7 +127,9 @@ bool CheckHeldFile(const SwapPlace& place) {
   struct stat held, named;
   int error = FileStat(ScoresFileDescriptor(), held);
   if (error != 0) return SwapFailed("read", ScoresFileName, error);
-  if (FileStatPath(place.Target.c_str(), named) != 0 || !SameFile(held, named)) {
+  error = FileStatPath(place.Target.c_str(), named);
+  if (error != 0 && error != ENOENT) return SwapFailed("read", ScoresFileName, error);
+  if (error != 0 || !SameFile(held, named)) {
     return Refused(std::string(ScoresFileName) + " has been replaced by another program: start Parlenza again");
   }
   if (!S_ISREG(held.st_mode)) return Refused(std::string(ScoresFileName) + " is not a regular file");
@@ -140,7 +149,10 @@ bool OpenDeletedFile(SwapWork& work) {
   if (error != 0) return SwapFailed("open", DeletedFileName, error);
   struct stat st;
   error = FileStat(work.DeletedFd, st);
-  if (error != 0) return SwapFailed("open", DeletedFileName, error);
+  if (error != 0) {
+    FileClose(work.DeletedFd);   // its length unknown: not to be cut back
+    return SwapFailed("open", DeletedFileName, error);
+  }
   if (!S_ISREG(st.st_mode)) return Refused(notPlain);
   work.DeletedSize = st.st_size;
   return true;
@@ -231,7 +243,7 @@ bool FinishSwap(SwapWork& work, const std::string* lines) {
     ok = error == 0 || SwapFailed("write", DeletedFileName, error);
   }
   // The redo file's entries are the old file's: they go with its name.
-  const std::string redo = RedoPath();
+  const std::string redo = RedoBeside(work.Place);
   ok = ok && RenameFile(work.Place.NewFile, work.Place.Target);
 
   if (!ok) {
@@ -476,9 +488,12 @@ bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string
 
 bool IsStoreFile(dev_t device, ino_t inode) {
   std::vector<std::string> names = {ScoresFileName, DeletedFileName, FilterFileName, IntentFileName,
-                                    HistoryFileName, HistoryJournalName, RedoFileName, RedoPath()};
+                                    HistoryFileName, HistoryJournalName, RedoFileName};
   SwapPlace place;
-  if (FindSwapPlace(place)) names.push_back(place.NewFile);
+  if (FindSwapPlace(place)) {
+    names.push_back(place.NewFile);
+    names.push_back(RedoBeside(place));
+  }
   struct stat st;
   for (const std::string& name : names) {
     if (FileStatPath(name.c_str(), st) == 0 && st.st_dev == device && st.st_ino == inode) return true;

@@ -281,6 +281,7 @@ int ScoresFileDescriptor() { return ScoresFd; }
 void AdoptScoresFile(int fd) {
   CloseScoresFile();
   ScoresFd = fd;
+  FileRenamed(fd, ScoresFileName);
 }
 
 long ScoresFileRecordCount() {

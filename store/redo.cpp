@@ -91,7 +91,8 @@ bool ParseEntry(const unsigned char* slot, int index, Entry& e) {
   e = Entry{Get64(slot + AtSeq), Get64(slot + AtDevice), Get64(slot + AtInode),
             static_cast<long>(Get32(slot + AtNumber)), Get32(slot + AtBeforeSize),
             slot + AtBefore, slot + AtAfter};
-  return e.Seq % RedoSlots == static_cast<uint64_t>(index) && e.Number >= 1 && e.BeforeSize <= RecordSize;
+  return e.Seq >= 1 && (e.Seq - 1) % RedoSlots == static_cast<uint64_t>(index) && e.Number >= 1 &&
+         e.BeforeSize <= RecordSize;
 }
 
 int OpenRedo(bool create, int recordsFd) {
@@ -151,11 +152,6 @@ bool Accounted(int fd, off_t length, const std::vector<Entry>& entries) {
 
 }  // namespace
 
-std::string RedoPath() {
-  if (Path.empty()) Path = FindPath();
-  return Path;
-}
-
 void RedoForget() {
   if (RedoFd >= 0) FileClose(RedoFd);
   Path.clear();
@@ -173,7 +169,7 @@ int RedoBeforeWrite(int fd, long n, const unsigned char* before, std::size_t bef
     failure = std::string("Cannot write ") + RedoFileName + ": " + SystemReason(error);
     return error;
   }
-  const int slot = static_cast<int>(NextSeq % RedoSlots);
+  const int slot = static_cast<int>((NextSeq - 1) % RedoSlots);
   if (Unsynced[slot] != 0) {
     // The entry to be written over may be all there is of its record on the disk.
     error = FileSync(fd, true);

@@ -33,8 +33,5 @@ void RedoTakeBack();
 // whole, the records of the writes the redo file holds for it, and makes
 // them durable. false, with the reason in failure, when that cannot be done.
 bool RedoReplay(int fd, std::string& failure);
-// The file of the records file held now, for the purge's swap, which removes
-// it with the old records file's name.
-std::string RedoPath();
 // Lets go of the redo file (the records file closed or replaced).
 void RedoForget();

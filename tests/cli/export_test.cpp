@@ -16,7 +16,7 @@
 #include "handicap/handicap.h"
 #include "harness.h"
 #include "run_command.h"
-#include "store/storefile.h"
+#include "files/steps.h"
 
 namespace {
 
@@ -179,9 +179,7 @@ TEST_F(ExportTest, OutputFileIsWholeOrUntouched) {
 
   // A write that fails (a full disk) leaves the earlier export and no
   // half-written file beside it.
-  ResetFileSteps();
-  FileSteps.FailAt = 2;
-  FileSteps.FailErrno = ENOSPC;
+  FailStepOf(FileStepKind::Write, "out.csv.part-*", ENOSPC);
   const CommandResult full = RunCommandLine({"export", "-o", "out.csv"});
   ResetFileSteps();
   EXPECT_EQ(full.Status, 1);

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "files/steps.h"
 #include "harness.h"
 
 namespace {
@@ -265,18 +267,20 @@ TEST_F(ScoresFileTest, FailuresNameTheFileAndTheReason) {
 }
 
 TEST_F(ScoresFileTest, AFailedAppendLeavesTheWholeRecordsAlone) {
-  WriteFile("Scores.Ran", JonesBytes + AdamsBytes);
+  const std::string four = JonesBytes + AdamsBytes + JonesBytes + AdamsBytes;
+  WriteFile("Scores.Ran", four);
   OpenScoresFile();
-  // Room for 100 more bytes only: the append breaks off in the middle.
+  // Room for 100 more bytes only: the append breaks off in the middle (the
+  // redo file's first entry, 1024 bytes, fits).
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   struct rlimit small = old;
-  small.rlim_cur = 602 + 100;
+  small.rlim_cur = 4 * 301 + 100;
   void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool stopped = false;
   try {
-    WriteRecord(3, Jones());
+    WriteRecord(5, Jones());
   } catch (const HeadlessFatal& f) {
     stopped = true;
     EXPECT_NE(f.Message.find("Scores.Ran"), std::string::npos) << f.Message;
@@ -284,7 +288,45 @@ TEST_F(ScoresFileTest, AFailedAppendLeavesTheWholeRecordsAlone) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(stopped);
-  std::string after = ReadFile("Scores.Ran");
-  EXPECT_EQ(after.substr(0, 602), JonesBytes + AdamsBytes);
-  EXPECT_EQ(ScoresFileRecordCount(), 2);
+  // Back to its length before: no part of a record at the end, now or
+  // after the next start.
+  EXPECT_EQ(ReadFile("Scores.Ran"), four);
+  CloseScoresFile();
+  OpenScoresFile();
+  EXPECT_EQ(ReadFile("Scores.Ran"), four);
+}
+
+// A write of the records file that fails part-way (a full disk, a failing
+// disk) puts the place back as it was: an append takes the file back to its
+// length before, stray bytes after the last record included; a rewrite
+// gets its old bytes back. The next start does not finish the write.
+TEST_F(ScoresFileTest, AFailedWritePutsThePlaceBackAsItWas) {
+  const struct { const char* Case; std::string File; int Record; int Error; long After; } cases[] = {
+      {"append, full disk after 100 bytes", JonesBytes + AdamsBytes, 3, ENOSPC, 100},
+      {"append over stray bytes", JonesBytes + AdamsBytes + "xyz", 3, ENOSPC, 200},
+      {"append, nothing written", JonesBytes, 2, ENOSPC, -1},
+      {"rewrite, the disk failing after 150 bytes", JonesBytes + AdamsBytes, 1, EIO, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    CloseScoresFile();
+    unlink("Scores.Rdo");
+    WriteFile("Scores.Ran", c.File);
+    OpenScoresFile();
+    GolferRecord changed = Jones();
+    SetField(changed.FirstName, "CHANGED");
+    FailStepOf(FileStepKind::Write, "Scores.Ran", c.Error, c.After);
+    std::string message;
+    try {
+      WriteRecord(c.Record, changed);
+    } catch (const HeadlessFatal& f) {
+      message = f.Message;
+    }
+    ResetFileSteps();
+    EXPECT_EQ(message, std::string("Cannot write Scores.Ran: ") + SystemReason(c.Error));
+    EXPECT_EQ(ReadFile("Scores.Ran"), c.File);
+    CloseScoresFile();
+    OpenScoresFile();
+    EXPECT_EQ(ReadFile("Scores.Ran"), c.File);
+  }
 }
