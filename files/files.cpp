@@ -237,7 +237,10 @@ void FileStartWriteback(int fd) {
 }
 
 int FileRename(const char* from, const char* to) {
-  return PathStep(FileStepKind::Rename, from, [&] { return rename(from, to); });
+  return PathStep(FileStepKind::Rename, from, [&] {
+    if (PowerCutArmed()) NoteLosingName(to);
+    return rename(from, to);
+  });
 }
 
 int FileLink(const char* from, const char* to) {
@@ -245,7 +248,10 @@ int FileLink(const char* from, const char* to) {
 }
 
 int FileUnlink(const char* path) {
-  return PathStep(FileStepKind::Unlink, path, [&] { return unlink(path); });
+  return PathStep(FileStepKind::Unlink, path, [&] {
+    if (PowerCutArmed()) NoteLosingName(path);
+    return unlink(path);
+  });
 }
 
 int FileChmod(int fd, mode_t mode) {

@@ -15,10 +15,17 @@
 
 namespace {
 
-// A file, by its life rather than its inode number (which a new file may
-// take over): its bytes as of its last sync.
+// A file, by its life rather than its inode number: its bytes as of its
+// last sync, and, once it is about to lose a name, a hard link to it kept
+// aside, so that the cut can put the very file (its inode, which the purge's
+// intent and the redo file name) back under its names, and no new file
+// takes its inode meanwhile. (Kept only then: a second link all along would
+// be seen, and refused, by the purge.)
 struct Node {
   std::string Durable;
+  std::string Kept;
+  dev_t Device;
+  ino_t Inode;
 };
 
 struct Folder {
@@ -29,6 +36,7 @@ struct Folder {
 };
 
 bool Armed = false;
+std::string Aside;   // the folder of the links kept aside
 std::vector<Node> Nodes;
 std::map<std::pair<dev_t, ino_t>, int> NodeOfInode;
 std::vector<Folder> Folders;
@@ -37,10 +45,18 @@ int NodeOf(const struct stat& st, bool fresh) {
   const auto key = std::make_pair(st.st_dev, st.st_ino);
   auto it = NodeOfInode.find(key);
   if (!fresh && it != NodeOfInode.end()) return it->second;
-  Nodes.push_back(Node{});
+  Nodes.push_back(Node{"", "", st.st_dev, st.st_ino});
   const int node = static_cast<int>(Nodes.size()) - 1;
   NodeOfInode[key] = node;
   return node;
+}
+
+// Links the node's file (now at path) aside, once.
+void KeepAside(int node, const std::string& path) {
+  Node& n = Nodes[static_cast<std::size_t>(node)];
+  if (!n.Kept.empty()) return;
+  const std::string kept = Aside + "/" + std::to_string(node);
+  if (link(path.c_str(), kept.c_str()) == 0) n.Kept = kept;
 }
 
 std::string ReadAll(int fd) {
@@ -102,12 +118,40 @@ void PutFile(const std::string& path, const std::string& bytes) {
 }
 
 void Restore() {
+  // Every file to be put back that still has a name is linked aside first,
+  // before any name changes.
+  for (const Folder& f : Folders) {
+    for (const auto& [name, st] : Listing(f.Path)) {
+      auto it = NodeOfInode.find(std::make_pair(st.st_dev, st.st_ino));
+      if (it != NodeOfInode.end()) KeepAside(it->second, f.Path + "/" + name);
+    }
+  }
   for (const Folder& f : Folders) {
     for (const auto& [name, st] : Listing(f.Path)) {
       if (f.Durable.count(name) == 0) unlink((f.Path + "/" + name).c_str());
     }
-    for (const auto& [name, node] : f.Durable) PutFile(f.Path + "/" + name, Nodes[static_cast<std::size_t>(node)].Durable);
+    for (const auto& [name, node] : f.Durable) {
+      const Node& n = Nodes[static_cast<std::size_t>(node)];
+      const std::string path = f.Path + "/" + name;
+      const std::string back = Aside + "/back";
+      // (A rename between two names of one file does nothing: back goes after.)
+      if (!n.Kept.empty() && link(n.Kept.c_str(), back.c_str()) == 0) rename(back.c_str(), path.c_str());
+      else unlink(path.c_str());
+      unlink(back.c_str());
+      PutFile(path, n.Durable);
+    }
   }
+}
+
+void RemoveAside() {
+  DIR* dir = opendir(Aside.c_str());
+  if (dir != nullptr) {
+    while (struct dirent* e = readdir(dir)) {
+      if (e->d_name[0] != '.') unlink((Aside + "/" + e->d_name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(Aside.c_str());
 }
 
 }  // namespace
@@ -117,6 +161,7 @@ bool PowerCutArmed() { return Armed; }
 void PowerCutArm(const std::vector<std::string>& folders) {
   PowerCutDisarm();
   Armed = true;
+  if (folders.empty()) return;
   for (const std::string& path : folders) {
     struct stat st;
     char* real = realpath(path.c_str(), nullptr);
@@ -125,6 +170,12 @@ void PowerCutArm(const std::vector<std::string>& folders) {
     std::free(real);
     if (stat(absolute.c_str(), &st) != 0) continue;
     Folder f{absolute, st.st_dev, st.st_ino, {}};
+    if (Aside.empty()) {
+      // Inside the first folder (the same file system), a folder: no file of it.
+      Aside = absolute + "/.powercut";
+      RemoveAside();
+      mkdir(Aside.c_str(), 0700);
+    }
     for (const auto& [name, file] : Listing(absolute)) {
       const int node = NodeOf(file, false);
       Nodes[static_cast<std::size_t>(node)].Durable = ReadPath(absolute + "/" + name);
@@ -135,6 +186,8 @@ void PowerCutArm(const std::vector<std::string>& folders) {
 }
 
 void PowerCutDisarm() {
+  if (!Aside.empty()) RemoveAside();
+  Aside.clear();
   Armed = false;
   Nodes.clear();
   NodeOfInode.clear();
@@ -143,6 +196,12 @@ void PowerCutDisarm() {
 
 void PowerCutNow() {
   if (Armed) Restore();
+}
+
+void NoteLosingName(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  KeepAside(NodeOf(st, false), path);
 }
 
 void NoteCreated(const char* path) {

@@ -152,6 +152,7 @@ int Delete(sqlite3_vfs*, const char* name, int syncFolder) {
     const StepVerdict sync = TakeStep(FileStepKind::FolderSync, ".");
     folder = !sync.Skip;
   }
+  if (PowerCutArmed()) NoteLosingName(name);
   const int rc = Unix->xDelete(Unix, name, folder ? 1 : 0);
   if (rc == SQLITE_OK && folder && PowerCutArmed()) NoteFolderSynced(FolderOfPath(name));
   return rc;

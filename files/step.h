@@ -24,6 +24,7 @@ std::string DescriptorName(int fd);
 // The power cut's record, kept only while armed.
 bool PowerCutArmed();
 void NoteCreated(const char* path);        // a file just made at path
+void NoteLosingName(const char* path);     // the file at path is about to lose that name
 void NoteSynced(int fd);                   // fd's file is durable as it is now
 void NoteSyncedPath(const char* path);
 void NoteFolderSynced(const std::string& folder);
