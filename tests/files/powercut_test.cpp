@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -29,14 +30,15 @@ namespace {
 
 const std::string Earlier = "\"EARLIER\",1,2\r\n";
 
-std::vector<GolferRecord> Club() {
+// Not in key-name order, so that even a purge with nobody marked changes the file.
+std::vector<GolferRecord> Club(bool marks = true) {
   std::vector<GolferRecord> club;
-  for (int i = 1; i <= 16; ++i) {
+  for (int i = 16; i >= 1; --i) {
     char key[8];
     std::snprintf(key, sizeof key, "G%02d", i);
     std::vector<FixtureScore> scores;
     for (int k = 0; k < i % 3 + 1; ++k) scores.push_back({static_cast<int16_t>(101 + k), static_cast<int16_t>(80 + i), 70.5f, 120.0f});
-    club.push_back(MakeGolfer(key, "Last" + std::to_string(i), "First", scores, 0.0f, i % 4 == 0 ? '*' : ' '));
+    club.push_back(MakeGolfer(key, "Last" + std::to_string(i), "First", scores, 0.0f, marks && i % 4 == 0 ? '*' : ' '));
   }
   return club;
 }
@@ -53,6 +55,7 @@ void SaveScore(int n, int16_t score) {
 
 struct Operation {
   const char* Name;
+  bool Marks;                      // the club has golfers marked for the purge
   bool Started;                    // run in the started program (the screens), not as a command
   std::function<void()> Prepare;   // its other files
   std::function<void()> Warmup;    // done before, with the power cut armed, its steps not counted
@@ -63,30 +66,46 @@ struct Operation {
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {"save of a new golfer", true, [] {}, [] {},
+      {"save of a new golfer", true, true, [] {}, [] {},
        [] { WriteRecord(RecordCount + 1, MakeGolfer("NEWBIE", "New", "Ned", {{301, 88, 70.0f, 113.0f}})); },
        {}, false},
-      {"save of a score", true, [] {}, [] {}, [] { SaveScore(3, 77); }, {}, false},
-      {"save of a score over a redo entry in use", true, [] {},
+      {"save of a score", true, true, [] {}, [] {}, [] { SaveScore(3, 77); }, {}, false},
+      // Nothing the history follows: no write of its own after the record's.
+      {"save of a mark", true, true, [] {}, [] {},
+       [] {
+         GolferRecord r;
+         ReadRecord(2, r);
+         r.Mark = '*';
+         WriteRecord(2, r);
+       },
+       {}, false},
+      {"save of a score over a redo entry in use", true, true, [] {},
        [] {
          for (int n = 1; n <= RedoSlots; ++n) SaveScore(n, static_cast<int16_t>(60 + n));
        },
        [] { SaveScore(RedoSlots + 1, 99); }, {}, false},
-      {"purge", true, [] { ProgramTest::WriteFile("DELETED.seq", Earlier); }, [] {},
+      {"purge", true, true, [] { ProgramTest::WriteFile("DELETED.seq", Earlier); }, [] {},
        [] {
          GolferRecord r;
          PurgeScoresFile(r);
        },
        {"DELETED.seq"}, true},
-      {"import", false,
+      // Only put in key-name order: the history has nothing to write.
+      {"purge with nobody marked", false, true, [] {}, [] {},
+       [] {
+         GolferRecord r;
+         PurgeScoresFile(r);
+       },
+       {}, false},
+      {"import", true, false,
        [] {
          ProgramTest::WriteFile("new.csv", "key_name,last_name,first_name,date_1,score_1,rating_1,slope_1\r\n"
                                            "NEWA,Alpha,Ann,1201,85,71.5,125\r\nNEWB,Beta,Bob,,,,\r\n");
        },
        [] {}, [] { RunCommandLine({"import", "new.csv"}); }, {}, false},
-      {"export -o", false, [] { ProgramTest::WriteFile("out.csv", "earlier export\r\n"); }, [] {},
+      {"export -o", true, false, [] { ProgramTest::WriteFile("out.csv", "earlier export\r\n"); }, [] {},
        [] { RunCommandLine({"export", "-o", "out.csv"}); }, {"out.csv"}, false},
-      {"history import", false,
+      {"history import", true, false,
        [] {
          ProgramTest::WriteFile("h.csv", "key_name,played_on,score,rating,slope,pcc\r\n"
                                          "G02,2026-05-10,85,72,113,0\r\nG02,2026-06-01,83,72,113,0\r\n");
@@ -145,7 +164,7 @@ class PowerCutTest : public ProgramTest {
       if (e->d_name[0] != '.') unlink(e->d_name);
     }
     closedir(dir);
-    WriteScoresFile(Club());
+    WriteScoresFile(Club(op.Marks));
     op.Prepare();
     HeadlessReset();
     LoadKeyIndex();
@@ -169,7 +188,7 @@ class PowerCutTest : public ProgramTest {
   // The operation with a power cut before step cut (0: after it has
   // returned), sync skip (0: none) left out, in a child process; then the
   // start and the checks. "" when all is well, else what is wrong.
-  std::string CutAndCheck(const Operation& op, int cut, int skip) {
+  std::string CutAndCheck(const Operation& op, int cut, int skip, long torn = -1) {
     Fresh(op);
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -184,6 +203,7 @@ class PowerCutTest : public ProgramTest {
         FileSteps.CutAt = cut;
         FileSteps.PowerCut = true;
         FileSteps.SkipSync = skip;
+        FileSteps.TornBytes = torn;
         op.Run();
       } catch (...) {
         code = 3;
@@ -247,6 +267,11 @@ TEST_F(PowerCutTest, EveryOperationSurvivesAPowerCutAtEveryStep) {
       SCOPED_TRACE(at > 0 ? "cut before step " + std::to_string(at) + ": " + StepLines({steps[static_cast<std::size_t>(at - 1)]})[0]
                           : std::string("cut after the operation returned"));
       EXPECT_EQ(CutAndCheck(op, at, 0), "");
+      // A write the cut tears: what the file had so far and 150 bytes of it
+      // reached the disk (part of a record, of a page of the history).
+      if (at > 0 && steps[static_cast<std::size_t>(at - 1)].Kind == FileStepKind::Write) {
+        EXPECT_EQ(CutAndCheck(op, at, 0, 150), "") << "torn";
+      }
     }
   }
 }
@@ -254,6 +279,23 @@ TEST_F(PowerCutTest, EveryOperationSurvivesAPowerCutAtEveryStep) {
 // Each sync left out in turn: a cut at some step after it (or after the
 // operation returned) must leave what the checks above catch.
 TEST_F(PowerCutTest, EverySyncLeftOutIsCaught) {
+  // Syncs of the program's own that the history's sync right after (the
+  // unix VFS syncs the folder when it makes the journal) makes redundant in
+  // that operation; the operation named after shows where each is needed.
+  const struct { const char* Op; int Sync; const char* ShownBy; int ShownSync; } covered[] = {
+      {"save of a new golfer", 1, "save of a mark", 1},
+      {"save of a score", 1, "save of a mark", 1},
+      {"purge", 5, "purge with nobody marked", 2},
+      {"import", 2, "purge with nobody marked", 2},
+      {"history import", 2, "purge with nobody marked", 2},
+  };
+  const auto isCovered = [&](const std::string& op, int sync) {
+    for (const auto& c : covered) {
+      if (op == c.Op && sync == c.Sync) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<std::string, int>> caughtRows;
   std::string table = "operation | sync | step | file | caught\n";
   for (const Operation& op : Operations()) {
     const std::vector<FileStepRecord> steps = Baseline(op);
@@ -269,10 +311,15 @@ TEST_F(PowerCutTest, EverySyncLeftOutIsCaught) {
       table += std::string(op.Name) + " | " + std::to_string(sync) + " | " + std::to_string(i + 1) + " " +
                FileStepKindName(steps[i].Kind) + " | " + steps[i].File + " | " +
                (caught.empty() ? "NOT CAUGHT" : "caught: " + caught.substr(0, caught.find(';'))) + "\n";
-      if (!sqlite) {
+      if (!caught.empty()) caughtRows.push_back({op.Name, sync});
+      if (!sqlite && !isCovered(op.Name, sync)) {
         EXPECT_NE(caught, "") << op.Name << ": sync " << sync << " of " << steps[i].File;
       }
     }
+  }
+  for (const auto& c : covered) {
+    const bool shown = std::find(caughtRows.begin(), caughtRows.end(), std::make_pair(std::string(c.ShownBy), c.ShownSync)) != caughtRows.end();
+    EXPECT_TRUE(shown) << c.Op << " sync " << c.Sync << " is not shown needed by " << c.ShownBy;
   }
   std::printf("%s", table.c_str());
   RecordProperty("syncs", table);
