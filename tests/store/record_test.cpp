@@ -10,6 +10,8 @@
 
 #include "files/steps.h"
 #include "harness.h"
+#include <sys/wait.h>
+#include <memory>
 
 namespace {
 
@@ -328,5 +330,72 @@ TEST_F(ScoresFileTest, AFailedWritePutsThePlaceBackAsItWas) {
     CloseScoresFile();
     OpenScoresFile();
     EXPECT_EQ(ReadFile("Scores.Ran"), c.File);
+  }
+}
+
+// A record rewritten in place and one appended, each across the boundary of
+// two 4 KiB pages (record 14: bytes 3913 to 4213), reach the disk only up to
+// byte k when the power is cut, for every k; and the redo file's own entry
+// torn. The next start leaves the record whole, old or new, and the others
+// as they were.
+TEST_F(ScoresFileTest, APowerCutAtAnyByteOfARecordLeavesItWhole) {
+  std::vector<GolferRecord> club;
+  for (int i = 1; i <= 14; ++i) club.push_back(MakeGolfer("G" + std::to_string(i), "Last", "First", {{101, 80, 70.0f, 113.0f}}));
+  ASSERT_LT(13 * RecordSize, 4096);
+  ASSERT_GT(14 * RecordSize, 4096);
+  GolferRecord changed = club[13];
+  SetField(changed.FirstName, "CHANGED");
+  changed.Slot[1].Score = 79;
+  const auto encode = [](const std::vector<GolferRecord>& records) {
+    std::string bytes;
+    unsigned char b[RecordSize];
+    for (const GolferRecord& r : records) {
+      EncodeRecord(r, b);
+      bytes.append(reinterpret_cast<const char*>(b), RecordSize);
+    }
+    return bytes;
+  };
+  std::vector<GolferRecord> rewritten = club;
+  rewritten[13] = changed;
+  const std::vector<GolferRecord> shorter(club.begin(), club.begin() + 13);
+  const struct { const char* Case; std::vector<GolferRecord> Before; std::vector<GolferRecord> After; const char* File; } cases[] = {
+      {"rewrite in place", club, rewritten, "Scores.Ran"},
+      {"append", shorter, rewritten, "Scores.Ran"},
+      {"the redo entry torn", club, rewritten, "Scores.Rdo"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = encode(c.Before), after = encode(c.After);
+    for (long k = 0; k <= RecordSize; ++k) {
+      SCOPED_TRACE(std::string(c.Case) + ", the first " + std::to_string(k) + " bytes");
+      CloseScoresFile();
+      unlink("Scores.Rdo");
+      unlink("History.db");
+      WriteFile("Scores.Ran", before);
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        OpenScoresFile();
+        PowerCutArm({"."});
+        ResetFileSteps();
+        auto seen = std::make_shared<bool>(false);
+        const std::string file = c.File;
+        FileSteps.Before = [seen, file, k](int step, const FileStepRecord& record) {
+          if (!*seen && record.Kind == FileStepKind::Write && record.File == file) {
+            *seen = true;
+            FileSteps.CutAt = step;
+            FileSteps.PowerCut = true;
+            FileSteps.TornBytes = k;
+          }
+        };
+        WriteRecord(14, changed);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == FileStepCutStatus) << status;
+      OpenScoresFile();
+      const std::string now = ReadFile("Scores.Ran");
+      EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
+    }
   }
 }
