@@ -24,6 +24,13 @@ constexpr std::size_t AtSeq = 8, AtDevice = 16, AtInode = 24, AtNumber = 32, AtB
                       AtAfter = AtBefore + RecordSize, AtChecksum = EntrySize - 8;
 
 int RedoFd = -1;
+
+// Every slot written once when the file is made or cleared, so that an
+// entry's sync has only its bytes to write, never the file's length.
+int PutEmptySlots() {
+  static const unsigned char none[EntrySize * RedoSlots] = {};
+  return FileWriteAll(RedoFd, none, sizeof none, 0);
+}
 std::string Path;        // "" until found for the file held
 bool Known = false;      // Device and Inode are the held file's
 uint64_t Device = 0, Inode = 0;
@@ -107,7 +114,11 @@ int OpenRedo(bool create, int recordsFd) {
   struct stat records;
   error = FileStat(recordsFd, records);
   if (error == 0) error = FileChmod(RedoFd, records.st_mode & 0666);
-  if (error == 0 && FileChown(RedoFd, static_cast<uid_t>(-1), records.st_gid) == EPERM) error = 0;
+  if (error == 0) {
+    error = FileChown(RedoFd, static_cast<uid_t>(-1), records.st_gid);
+    if (error == EPERM) error = 0;
+  }
+  if (error == 0) error = PutEmptySlots();
   // The name must last before an entry in it can count.
   if (error == 0) error = FileSyncFolder(FolderOf(Path));
   if (error != 0) {
@@ -242,8 +253,11 @@ bool RedoReplay(int fd, std::string& failure) {
     }
     if (error == 0) error = FileSync(fd, true);
   }
-  // Every entry is now in the records file for good, or no concern of it.
+  // Every entry is now in the records file for good, or no concern of it:
+  // cleared at once by cutting the file to nothing (a cut cannot leave some
+  // entries without others), then its slots made again.
   if (error == 0 && any) error = FileTruncate(RedoFd, 0);
+  if (error == 0 && any) error = PutEmptySlots();
   if (error != 0) {
     failure = std::string("Cannot finish the last write of ") + ScoresFileName + ": " + SystemReason(error);
     return false;

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <string>
 
-constexpr int RedoSlots = 8;
+constexpr int RedoSlots = 32;
 
 // Makes record number n's new bytes (RecordSize of them) durable in the redo
 // file, before they are written to the records file (descriptor fd).

@@ -22,6 +22,7 @@
 #include "cli/run_command.h"
 #include "console/headless.h"
 #include "files/steps.h"
+#include "handicap/handicap.h"
 #include "harness.h"
 #include "store/purge.h"
 #include "store/redo.h"
@@ -49,7 +50,12 @@ void SaveScore(int n, int16_t score) {
   ReadRecord(n, r);
   for (int k = SlotCount; k > 1; --k) r.Slot[k] = r.Slot[k - 1];
   r.Slot[1] = ScoreSlot{120, score, 71.0f, 125.0f};
-  SetTotalScores(r, TotalScoresValue(r) + 1);
+  const int count = TotalScoresValue(r) + 1;
+  // The handicap as the screens form it, so that check finds it right.
+  LoadWorkArrays(r);
+  SetTotalScores(r, count);
+  ComputeHandicap(r);
+  SetTotalScores(r, count);
   WriteRecord(n, r);
 }
 
@@ -81,9 +87,9 @@ const std::vector<Operation>& Operations() {
        {}, false},
       {"save of a score over a redo entry in use", true, true, [] {},
        [] {
-         for (int n = 1; n <= RedoSlots; ++n) SaveScore(n, static_cast<int16_t>(60 + n));
+         for (int k = 0; k < RedoSlots; ++k) SaveScore(1 + k % 16, static_cast<int16_t>(60 + k));
        },
-       [] { SaveScore(RedoSlots + 1, 99); }, {}, false},
+       [] { SaveScore(5, 99); }, {}, false},
       {"purge", true, true, [] { ProgramTest::WriteFile("DELETED.seq", Earlier); }, [] {},
        [] {
          GolferRecord r;

@@ -269,20 +269,21 @@ TEST_F(ScoresFileTest, FailuresNameTheFileAndTheReason) {
 }
 
 TEST_F(ScoresFileTest, AFailedAppendLeavesTheWholeRecordsAlone) {
-  const std::string four = JonesBytes + AdamsBytes + JonesBytes + AdamsBytes;
+  // Enough records for the redo file (32 KiB) to fit under the limit.
+  std::string four;
+  for (int i = 0; i < 55; ++i) four += JonesBytes + AdamsBytes;
   WriteFile("Scores.Ran", four);
   OpenScoresFile();
-  // Room for 100 more bytes only: the append breaks off in the middle (the
-  // redo file's first entry, 1024 bytes, fits).
+  // Room for 100 more bytes only: the append breaks off in the middle.
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   struct rlimit small = old;
-  small.rlim_cur = 4 * 301 + 100;
+  small.rlim_cur = four.size() + 100;
   void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool stopped = false;
   try {
-    WriteRecord(5, Jones());
+    WriteRecord(111, Jones());
   } catch (const HeadlessFatal& f) {
     stopped = true;
     EXPECT_NE(f.Message.find("Scores.Ran"), std::string::npos) << f.Message;
