@@ -62,7 +62,7 @@ test: build
 
 # Figures, not tests: idle CPU and wake-ups, bytes sent to the terminal,
 # start-up with a full records file, bytes of one PgDn, purge times against
-# cp and sync of the same file, export and import of a full club against the
+# cp and sync of the same file, the save with the redo file against one sync, export and import of a full club against the
 # same, the score history's costs (BENCH_BASELINE: a parlenza built without
 # the history, to time against), playing handicaps against handicaps.
 BENCH_BASELINE ?=
@@ -73,6 +73,8 @@ bench: build
 	python3 bench/pgdn_bytes.py $(BUILD)/parlenza
 	$(CMAKE) --build $(BUILD) --target bench_purge -j $(JOBS)
 	$(BUILD)/bench_purge
+	$(CMAKE) --build $(BUILD) --target bench_save -j $(JOBS)
+	$(BUILD)/bench_save
 	python3 bench/cli_bench.py $(BUILD)
 	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
 	python3 bench/playing_bench.py $(BUILD)

@@ -12,7 +12,7 @@
 
 #include "cli/command.h"
 #include "console/platform.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/record.h"
 
 namespace {

@@ -480,7 +480,7 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
   if (ReadHistoryHeader(run, reader)) ReadHistoryRows(run, reader);
 
   // A missing Scores.Ran holds none of the golfers: nothing to claim.
-  const bool missing = access(ScoresFileName, F_OK) != 0 && errno == ENOENT;
+  const bool missing = FileAccess(ScoresFileName, F_OK) == ENOENT;
   ScoresFileBytes file;
   if (missing) {
     FindGolfers(run, nullptr, 0);

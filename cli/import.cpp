@@ -30,7 +30,7 @@
 #include "shell/state.h"
 #include "store/keyindex.h"
 #include "store/purge.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/record.h"
 #include "store/storefile.h"
 
@@ -350,7 +350,7 @@ void ReadImportRows(ImportRun& run, const CsvReader& reader) {
 // holds none.
 bool LoadStoredKeysToRead(std::string& failure) {
   RecordCount = 0;
-  if (access(ScoresFileName, F_OK) != 0 && errno == ENOENT) return true;
+  if (FileAccess(ScoresFileName, F_OK) == ENOENT) return true;
   ScoresFileContents contents;
   if (!ReadScoresFile(contents, failure)) return false;
   KeyNameOrder(contents);
@@ -446,7 +446,7 @@ int RunImport(int argc, char** argv) {
   // What the file may add is known before it is read: the golfers stored
   // now (under the lock they are counted again).
   struct stat stored;
-  run.Stored = FileStatus(ScoresFileName, stored) == 0 && S_ISREG(stored.st_mode)
+  run.Stored = FileStatPath(ScoresFileName, stored) == 0 && S_ISREG(stored.st_mode)
                    ? static_cast<long>(stored.st_size / RecordSize)
                    : 0;
   FileBytes text;
@@ -470,7 +470,7 @@ int RunImport(int argc, char** argv) {
       CommandMessage(failure);
       return 1;
     }
-  } else if (FileStatus(ScoresFileName, stored) == 0) {
+  } else if (FileStatPath(ScoresFileName, stored) == 0) {
     // The lock is held from before the stored key names are looked at to
     // after the new file is in place.
     if (!ClaimForImport(run, false)) return 1;

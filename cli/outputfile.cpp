@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/history.h"
 #include "store/purge.h"
 #include "store/record.h"
@@ -70,11 +70,9 @@ const char* OwnFileName(const std::string& path) {
 // link stays a link.
 std::string OutputTarget(const std::string& path) {
   struct stat st;
-  if (FileStatus(path.c_str(), st, false) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target = real;
-  std::free(real);
+  if (FileLinkStatPath(path.c_str(), st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::string target;
+  if (FileRealPath(path.c_str(), target) != 0) return path;
   return target;
 }
 
@@ -92,7 +90,7 @@ std::string HeldContent(const std::string& path, const struct stat& st) {
   if (FileOpen(path.c_str(), O_RDONLY | O_NONBLOCK, 0, fd) != 0) return "";
   unsigned char first[RecordSize];
   std::size_t got = 0;
-  const int error = FileReadAt(fd, first, sizeof first, 0, got);
+  const int error = FileRead(fd, first, sizeof first, 0, got);
   FileClose(fd);
   if (error != 0) return "";
   if (got >= sizeof SqliteMagic && std::memcmp(first, SqliteMagic, sizeof SqliteMagic) == 0) {
@@ -154,7 +152,7 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
   doing = "create";
   struct stat proc;
   // The name is given through /proc; without it a named temporary is used.
-  bool unnamed = FileStatus("/proc/self/fd", proc) == 0;
+  bool unnamed = FileStatPath("/proc/self/fd", proc) == 0;
   int error = unnamed ? FileOpen(folder.c_str(), O_TMPFILE | O_WRONLY, created, fd) : EOPNOTSUPP;
   // EISDIR: a kernel without O_TMPFILE takes it for O_DIRECTORY.
   if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
@@ -164,7 +162,7 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
   if (error != 0) return error;
   bool tempNamed = !unnamed;
   // The umask does not apply to the mode kept.
-  if (keepMode) error = FileChangeMode(fd, mode);
+  if (keepMode) error = FileChmod(fd, mode);
   if (error == 0) {
     doing = "write";
     error = WriteParts(fd, count, part);
@@ -197,12 +195,7 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
   }
   // The new name lasts once the folder is synced.
   doing = "sync the folder of";
-  int dir;
-  error = FileOpen(folder.c_str(), O_RDONLY | O_DIRECTORY, 0, dir);
-  if (error != 0) return error;
-  error = FileSync(dir);
-  FileClose(dir);
-  return error;
+  return FileSyncFolder(folder);
 }
 
 // A device, a pipe or the like is written as it is: it cannot be replaced.
@@ -225,7 +218,7 @@ int WriteOutputStream(const std::string& path, bool fifo, std::size_t count, con
 bool WriteOutputFile(const std::string& path, std::size_t count, const TextParts& part) {
   const std::string target = OutputTarget(path);
   struct stat st;
-  const int looked = FileStatus(target.c_str(), st);
+  const int looked = FileStatPath(target.c_str(), st);
   if (looked != 0 && looked != ENOENT) {
     CommandMessage("cannot read " + path + ": " + SystemReason(looked));
     return false;

@@ -10,8 +10,9 @@
 #include "cli/csv.h"
 #include "cli/sidebyside.h"
 #include "handicap/whs_history.h"
+#include "files/files.h"
 #include "shell/state.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/keyindex.h"
 
 namespace {
@@ -20,16 +21,7 @@ namespace {
 // on an error (then error is set).
 std::size_t ReadAt(int fd, char* to, std::size_t size, std::size_t at, int& error) {
   std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(fd, to + done, size - done, static_cast<off_t>(at + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  error = FileRead(fd, to, size, static_cast<off_t>(at), done);
   return done;
 }
 
@@ -54,11 +46,9 @@ std::vector<int> KeyNameOrder(const char* firstKey, std::size_t stride, std::siz
 bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std::size_t most) {
   bytes = FileBytes{};
   int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    failure = std::string("Cannot open ") + path + ": " + std::strerror(errno);
+  const int opened = FileOpen(path, O_RDONLY | O_NONBLOCK, 0, fd);
+  if (opened != 0) {
+    failure = std::string("Cannot open ") + path + ": " + std::strerror(opened);
     return false;
   }
   // Closed however the reading ends, running out of memory included.
@@ -68,7 +58,7 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std
   } closer{fd};
   struct stat st;
   const char* problem = nullptr;
-  if (fstat(fd, &st) != 0) problem = std::strerror(errno);
+  if (const int failed = FileStat(fd, st); failed != 0) problem = std::strerror(failed);
   else if (!S_ISREG(st.st_mode)) problem = "not a regular file";
   if (problem != nullptr) {
     failure = std::string("Cannot read ") + path + ": " + problem;

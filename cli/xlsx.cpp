@@ -17,6 +17,7 @@
 #include "cli/golfercsv.h"
 #include "cli/outputfile.h"
 #include "cli/records.h"
+#include "files/files.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ bool WriteExportWorkbook(const std::string& path, std::size_t count,
     if (!written) CommandMessage(failure);
     else written = WriteOutputFile(path, std::string(bytes.View()));
   }
-  unlink(file.c_str());
+  FileUnlink(file.c_str());
   rmdir(folder.c_str());
   return written;
 }

@@ -24,14 +24,14 @@
 #include "console/cp437.h"
 #include "console/printer.h"
 #include "console/system.h"
-#include "store/filewrite.h"
+#include "files/files.h"
+#include "files/names.h"
 #include "store/record.h"
 
 extern char** environ;
 
 namespace {
 
-const char* const DefaultPrinterFile = "Printer.txt";
 // Enough of a failing command's error output for the one-line message box.
 constexpr std::size_t MaxCommandError = 200;
 // An abandoned command that has not ended this long after SIGTERM gets SIGKILL.
@@ -99,7 +99,7 @@ void OpenPrinterFile(const std::string& path) {
   DestName = path;
   const std::string name = ForScreen(path);
   struct stat st;
-  bool existed = stat(path.c_str(), &st) == 0;
+  bool existed = FileStatPath(path.c_str(), st) == 0;
   if (existed && IsStoreFile(st.st_dev, st.st_ino)) {
     FailJob(RefusedAsStoreFile(name));
     return;
@@ -114,7 +114,7 @@ void OpenPrinterFile(const std::string& path) {
   }
   if (error != 0) {
     OutFd = -1;
-    if (error == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    if (error == ENXIO && FileStatPath(path.c_str(), st) == 0 && S_ISFIFO(st.st_mode)) {
       FailJob("Cannot open " + name + ": the FIFO has no reader");
     } else {
       FailJob("Cannot open " + name + ": " + std::strerror(error));
@@ -122,12 +122,12 @@ void OpenPrinterFile(const std::string& path) {
     return;
   }
   std::string refusal;
-  if (fstat(OutFd, &st) != 0) {
-    refusal = "Cannot open " + name + ": " + std::strerror(errno);
+  if (int failed = FileStat(OutFd, st); failed != 0) {
+    refusal = "Cannot open " + name + ": " + std::strerror(failed);
   } else if (IsStoreFile(st.st_dev, st.st_ino)) {
     refusal = RefusedAsStoreFile(name);
     // Made by this open under a data file's name: it must not stay behind.
-    if (!existed) unlink(path.c_str());
+    if (!existed) FileUnlink(path.c_str());
   } else if (!IsPrinterKind(st.st_mode)) {
     refusal = "Cannot print to " + name + ": not a file, a FIFO or a character device";
   }
@@ -198,9 +198,9 @@ void StartCommand(const std::string& command) {
   int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  close(fds[0]);
+  FileClose(fds[0]);
   if (rc != 0) {
-    close(fds[1]);
+    FileClose(fds[1]);
     FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(rc));
     return;
   }
@@ -219,7 +219,7 @@ void OpenDestination() {
   const char* setting = std::getenv("PARLENZA_PRINTER");
   std::string dest = setting != nullptr ? setting : "";
   if (dest.empty()) {
-    OpenPrinterFile(DefaultPrinterFile);
+    OpenPrinterFile(PrinterFileName);
   } else if (dest[0] == '|') {
     StartCommand(dest.substr(1));
   } else {
@@ -254,9 +254,9 @@ void SendPending() {
 std::string CommandError() {
   if (ErrFd < 0) return "";
   char buf[MaxCommandError + 1];
-  ssize_t n = pread(ErrFd, buf, MaxCommandError, 0);
-  if (n <= 0) return "";
-  std::string text(buf, static_cast<std::size_t>(n));
+  std::size_t n = 0;
+  if (FileRead(ErrFd, buf, MaxCommandError, 0, n) != 0 || n == 0) return "";
+  std::string text(buf, n);
   std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string::npos) return "";
   std::size_t end = text.find_first_of("\r\n", start);
@@ -308,10 +308,7 @@ bool ReapCommand() {
 }
 
 void CloseErrorOutput() {
-  if (ErrFd >= 0) {
-    close(ErrFd);
-    ErrFd = -1;
-  }
+  if (ErrFd >= 0) FileClose(ErrFd);
 }
 
 void StartJob() {

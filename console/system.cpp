@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "files/files.h"
 
 void Bell() { PlatformBell(); }
 
@@ -32,15 +33,13 @@ namespace {
 
 bool IsProgramFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  return FileStatPath(path.c_str(), st) == 0 && S_ISREG(st.st_mode) && FileAccess(path.c_str(), X_OK) == 0;
 }
 
 // The directory this executable was started from, "" when it cannot be told.
 std::string OwnDirectory() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return "";
-  std::string path(buf, static_cast<std::size_t>(n));
+  std::string path;
+  if (FileReadLink("/proc/self/exe", path) != 0 || path.empty()) return "";
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return "";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -49,7 +48,7 @@ std::string OwnDirectory() {
 // True when dir is the current directory, under whatever name.
 bool IsCurrentDirectory(const std::string& dir) {
   struct stat a, b;
-  return stat(dir.c_str(), &a) == 0 && stat(".", &b) == 0 && a.st_dev == b.st_dev &&
+  return FileStatPath(dir.c_str(), a) == 0 && FileStatPath(".", b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
 

@@ -11,7 +11,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "shell/state.h"
-#include "store/storefile.h"
+#include "files/files.h"
 
 std::string FuzzFatalMessage;
 

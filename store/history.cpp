@@ -14,9 +14,9 @@
 #include "handicap/calendar.h"
 #include "handicap/whs.h"
 #include "handicap/whs_history.h"
+#include "files/sqlitevfs.h"
 #include "store/storefile.h"
 
-const char* const HistoryFileName = "History.db";
 const char* const HistoryFromScreens = "screens";
 const char* const HistoryFromImport = "import";
 const char* const HistoryFromSeed = "seeded";
@@ -641,6 +641,8 @@ int HistoryPlayedDay(int16_t typed, int referenceDay) {
 
 bool OpenHistory(std::string& failure) {
   if (HistoryDb != nullptr) return true;
+  // Its files too go through the file layer, its faults and its power cut.
+  UseFileLayerForSqlite();
   if (sqlite3_open_v2(HistoryFileName, &HistoryDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     HistoryFailed("open", failure);
     CloseHistory();

@@ -19,7 +19,6 @@
 
 #include "store/record.h"
 
-extern const char* const HistoryFileName;   // "History.db"
 
 // Where a score came from (the history's source column).
 extern const char* const HistoryFromScreens;    // "screens"

@@ -17,15 +17,11 @@
 
 #include "console/forms.h"
 #include "shell/state.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/history.h"
 #include "store/keyindex.h"
+#include "store/redo.h"
 #include "store/storefile.h"
-
-const char* const DeletedFileName = "DELETED.seq";
-const char* const FilterFileName = "GolfFILT.DAT";
-const char* const BackupFileName = "Scores.Bak";
-const char* const IntentFileName = "DELETED.pnd";
 
 namespace {
 
@@ -70,10 +66,11 @@ struct SwapWork {
 
 bool FindSwapPlace(SwapPlace& place) {
   struct stat st;
-  if (lstat(ScoresFileName, &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(ScoresFileName, resolved) == nullptr) return SwapFailed("follow the link", ScoresFileName, errno);
-    place.Target = resolved;
+  const int looked = FileLinkStatPath(ScoresFileName, st);
+  if (looked != 0 && looked != ENOENT) return SwapFailed("read", ScoresFileName, looked);
+  if (looked == 0 && S_ISLNK(st.st_mode)) {
+    int error = FileRealPath(ScoresFileName, place.Target);
+    if (error != 0) return SwapFailed("follow the link", ScoresFileName, error);
     place.Folder = place.Target.substr(0, place.Target.rfind('/'));
     if (place.Folder.empty()) place.Folder = "/";
     place.NewFile = place.Folder + "/" + FilterFileName;
@@ -83,35 +80,28 @@ bool FindSwapPlace(SwapPlace& place) {
   return true;
 }
 
+// The redo file of the records file at the place.
+std::string RedoBeside(const SwapPlace& place) {
+  return place.Folder == "." ? std::string(RedoFileName) : place.Folder + "/" + RedoFileName;
+}
+
 // Each of these does one counted file operation and on failure leaves the
 // reason in SwapFailure.
 
 bool RemoveLeftover(const std::string& name) {
-  int error = FileStep();
-  if (error == 0) {
-    if (unlink(name.c_str()) == 0 || errno == ENOENT) return true;
-    error = errno;
-  }
-  return SwapFailed("remove", name, error);
+  int error = FileUnlink(name.c_str());
+  return error == 0 || error == ENOENT || SwapFailed("remove", name, error);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  int error = FileStep();
-  if (error == 0) {
-    if (rename(from.c_str(), to.c_str()) == 0) return true;
-    error = errno;
-  }
-  return SwapFailed("rename", from, error);
+  int error = FileRename(from.c_str(), to.c_str());
+  return error == 0 || SwapFailed("rename", from, error);
 }
 
 // Makes a rename or a new file in the folder itself durable.
 bool SyncFolder(const std::string& folder) {
   const std::string name = folder == "." ? std::string("the folder of ") + ScoresFileName : folder;
-  int fd;
-  int error = FileOpen(folder.c_str(), O_RDONLY | O_DIRECTORY, 0, fd);
-  if (error != 0) return SwapFailed("open", name, error);
-  error = FileSync(fd);
-  close(fd);   // read-only: nothing can be lost at its close
+  int error = FileSyncFolder(folder);
   return error == 0 || SwapFailed("flush", name, error);
 }
 
@@ -120,15 +110,14 @@ bool SyncFolder(const std::string& folder) {
 // bits the others sharing the file could lose it.
 bool TakeOwnerAndMode(int fd, const std::string& name) {
   struct stat old;
-  if (fstat(ScoresFileDescriptor(), &old) != 0) return SwapFailed("read", ScoresFileName, errno);
-  int error = FileStep();
-  if (error == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) {
-    error = errno;
-    if (error == EPERM) error = fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 ? 0 : errno;
-  }
+  int error = FileStat(ScoresFileDescriptor(), old);
+  if (error != 0) return SwapFailed("read", ScoresFileName, error);
+  error = FileChown(fd, old.st_uid, old.st_gid);
+  if (error == EPERM) error = FileChown(fd, static_cast<uid_t>(-1), old.st_gid);
   if (error != 0) return SwapFailed("give " + name + " the group of", ScoresFileName, error);
   // After the owner: a change of owner clears the set-id bits.
-  if (fchmod(fd, old.st_mode & 07777) != 0) return SwapFailed("give " + name + " the mode of", ScoresFileName, errno);
+  error = FileChmod(fd, old.st_mode & 07777);
+  if (error != 0) return SwapFailed("give " + name + " the mode of", ScoresFileName, error);
   return true;
 }
 
@@ -136,8 +125,11 @@ bool TakeOwnerAndMode(int fd, const std::string& name) {
 // a second hard link would keep the old file under it after the rename.
 bool CheckHeldFile(const SwapPlace& place) {
   struct stat held, named;
-  if (fstat(ScoresFileDescriptor(), &held) != 0) return SwapFailed("read", ScoresFileName, errno);
-  if (stat(place.Target.c_str(), &named) != 0 || !SameFile(held, named)) {
+  int error = FileStat(ScoresFileDescriptor(), held);
+  if (error != 0) return SwapFailed("read", ScoresFileName, error);
+  error = FileStatPath(place.Target.c_str(), named);
+  if (error != 0 && error != ENOENT) return SwapFailed("read", ScoresFileName, error);
+  if (error != 0 || !SameFile(held, named)) {
     return Refused(std::string(ScoresFileName) + " has been replaced by another program: start Parlenza again");
   }
   if (!S_ISREG(held.st_mode)) return Refused(std::string(ScoresFileName) + " is not a regular file");
@@ -156,7 +148,11 @@ bool OpenDeletedFile(SwapWork& work) {
   if (error == ENXIO) return Refused(notPlain);   // a FIFO nobody reads
   if (error != 0) return SwapFailed("open", DeletedFileName, error);
   struct stat st;
-  if (fstat(work.DeletedFd, &st) != 0) return SwapFailed("open", DeletedFileName, errno);
+  error = FileStat(work.DeletedFd, st);
+  if (error != 0) {
+    FileClose(work.DeletedFd);   // its length unknown: not to be cut back
+    return SwapFailed("open", DeletedFileName, error);
+  }
   if (!S_ISREG(st.st_mode)) return Refused(notPlain);
   work.DeletedSize = st.st_size;
   return true;
@@ -178,7 +174,7 @@ bool PrepareSwap(SwapWork& work, bool withDeleted) {
   if (error != 0) return SwapFailed("create", work.Place.NewFile, error);
   work.NewMade = true;
   // Locked before it has the name, so no copy can get in on it then.
-  error = LockWholeFile(work.NewFd);
+  error = FileLock(work.NewFd);
   if (error != 0) return SwapFailed("lock", work.Place.NewFile, error);
   if (!TakeOwnerAndMode(work.NewFd, work.Place.NewFile)) return false;
   return !withDeleted || OpenDeletedFile(work);
@@ -189,12 +185,13 @@ bool PrepareSwap(SwapWork& work, bool withDeleted) {
 // told from those of one cut after it.
 bool WriteIntent(SwapWork& work) {
   struct stat made;
-  if (fstat(work.NewFd, &made) != 0) return SwapFailed("read", work.Place.NewFile, errno);
+  int error = FileStat(work.NewFd, made);
+  if (error != 0) return SwapFailed("read", work.Place.NewFile, error);
   char line[128];
   int n = std::snprintf(line, sizeof line, IntentFormat, static_cast<intmax_t>(work.DeletedSize),
                         static_cast<uintmax_t>(made.st_dev), static_cast<uintmax_t>(made.st_ino));
   int fd;
-  int error = FileOpen(IntentFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, fd);
+  error = FileOpen(IntentFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, fd);
   if (error != 0) return SwapFailed("create", IntentFileName, error);
   work.IntentMade = true;
   error = FileWriteAll(fd, line, static_cast<std::size_t>(n));
@@ -209,16 +206,14 @@ bool WriteIntent(SwapWork& work) {
 // length, Scores.Ran never touched. The intent goes last: while it is there,
 // a failure to cut DELETED.seq back is put right at the next start.
 void UndoSwap(SwapWork& work) {
-  if (work.NewFd >= 0) close(work.NewFd);
-  work.NewFd = -1;
-  if (work.NewMade) unlink(work.Place.NewFile.c_str());
+  if (work.NewFd >= 0) FileClose(work.NewFd);
+  if (work.NewMade) FileUnlink(work.Place.NewFile.c_str());
   bool cut = true;
   if (work.DeletedFd >= 0) {
-    cut = ftruncate(work.DeletedFd, work.DeletedSize) == 0 && fsync(work.DeletedFd) == 0;
-    close(work.DeletedFd);
-    work.DeletedFd = -1;
+    cut = FileTruncate(work.DeletedFd, work.DeletedSize) == 0 && FileSync(work.DeletedFd) == 0;
+    FileClose(work.DeletedFd);
   }
-  if (work.IntentMade && cut) unlink(IntentFileName);
+  if (work.IntentMade && cut) FileUnlink(IntentFileName);
 }
 
 // Appends bytes to the new file. After a failure nothing more is written:
@@ -247,6 +242,8 @@ bool FinishSwap(SwapWork& work, const std::string* lines) {
     if (error == 0) error = FileSync(work.DeletedFd);
     ok = error == 0 || SwapFailed("write", DeletedFileName, error);
   }
+  // The redo file's entries are the old file's: they go with its name.
+  const std::string redo = RedoBeside(work.Place);
   ok = ok && RenameFile(work.Place.NewFile, work.Place.Target);
 
   if (!ok) {
@@ -263,6 +260,10 @@ bool FinishSwap(SwapWork& work, const std::string* lines) {
     int error = FileClose(work.DeletedFd);
     durable = error == 0 || SwapFailed("write", DeletedFileName, error);
   }
+  // Removed after the rename, never before: a cut that undid the rename
+  // and kept the removal would leave the old file without the writes the
+  // redo file holds for it. The folder's sync makes both last.
+  durable = durable && RemoveLeftover(redo);
   durable = durable && SyncFolder(work.Place.Folder);
   // Once the rename is durable the lines are for good.
   if (durable && work.IntentMade) RemoveLeftover(IntentFileName);
@@ -342,12 +343,9 @@ bool ReadIntent(std::string& text, bool& present, std::string& failure) {
   if (error == 0) {
     present = true;
     char buf[256];
-    ssize_t got;
-    do {
-      got = read(fd, buf, sizeof buf);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) error = errno;
-    else text.assign(buf, static_cast<std::size_t>(got));
+    std::size_t got = 0;
+    error = FileRead(fd, buf, sizeof buf, 0, got);
+    if (error == 0) text.assign(buf, got);
     FileClose(fd);
   }
   if (error == 0) return true;
@@ -368,7 +366,7 @@ bool FinishCutPurge(std::string& failure) {
   bool whole = std::sscanf(text.c_str(), "PARLENZA PURGE %jd %ju %ju", &length, &device, &inode) == 3 &&
                std::snprintf(check, sizeof check, IntentFormat, length, device, inode) > 0 && text == check;
   struct stat named;
-  bool swapped = whole && stat(ScoresFileName, &named) == 0 && static_cast<uintmax_t>(named.st_dev) == device &&
+  bool swapped = whole && FileStatPath(ScoresFileName, named) == 0 && static_cast<uintmax_t>(named.st_dev) == device &&
                  static_cast<uintmax_t>(named.st_ino) == inode;
   // A line not whole was cut while it was written, before DELETED.seq was
   // touched; a file that took the name keeps its purge's lines.
@@ -377,9 +375,10 @@ bool FinishCutPurge(std::string& failure) {
     int error = FileOpen(DeletedFileName, O_WRONLY | O_NONBLOCK, 0, fd);
     if (error == 0) {
       struct stat st;
-      if (fstat(fd, &st) != 0) error = errno;
-      else if (S_ISREG(st.st_mode) && st.st_size > length) {
-        error = ftruncate(fd, static_cast<off_t>(length)) == 0 ? FileSync(fd) : errno;
+      error = FileStat(fd, st);
+      if (error == 0 && S_ISREG(st.st_mode) && st.st_size > length) {
+        error = FileTruncate(fd, static_cast<off_t>(length));
+        if (error == 0) error = FileSync(fd);
       }
       FileClose(fd);
     }
@@ -489,13 +488,16 @@ bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string
 
 bool IsStoreFile(dev_t device, ino_t inode) {
   std::vector<std::string> names = {ScoresFileName, DeletedFileName, FilterFileName, IntentFileName,
-                                    HistoryFileName, std::string(HistoryFileName) + "-journal"};
+                                    HistoryFileName, HistoryJournalName, RedoFileName};
   SwapPlace place;
-  if (FindSwapPlace(place)) names.push_back(place.NewFile);
+  if (FindSwapPlace(place)) {
+    names.push_back(place.NewFile);
+    names.push_back(RedoBeside(place));
+  }
   struct stat st;
   for (const std::string& name : names) {
-    if (stat(name.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) return true;
+    if (FileStatPath(name.c_str(), st) == 0 && st.st_dev == device && st.st_ino == inode) return true;
   }
   int fd = ScoresFileDescriptor();
-  return fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+  return fd >= 0 && FileStat(fd, st) == 0 && st.st_dev == device && st.st_ino == inode;
 }

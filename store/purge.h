@@ -8,9 +8,6 @@
 
 #include "store/record.h"
 
-// The text file that receives one line per purged golfer.
-extern const char* const DeletedFileName;   // "DELETED.seq"
-
 // What PurgeScoresFile did.
 struct PurgeOutcome {
   bool Counted;         // every golfer was gone through: the counts are set

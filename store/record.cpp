@@ -15,11 +15,10 @@
 
 #include "console/forms.h"
 #include "console/platform.h"
-#include "store/filewrite.h"
+#include "files/files.h"
 #include "store/history.h"
+#include "store/redo.h"
 #include "store/storefile.h"
-
-const char* const ScoresFileName = "Scores.Ran";
 
 namespace {
 
@@ -65,10 +64,11 @@ constexpr int ClaimAttempts = 50;
 // The copy holding the file: the process with a descriptor of it whose
 // description holds the lock (the kernel tells the holder of an open file
 // description lock by no other means), among the processes this user may
-// look at. 0 when none is found.
+// look at. 0 when none is found. What it reads is the kernel's table of
+// processes, not files of the program: those reads are no steps.
 pid_t LockHolder(int fd) {
   struct stat file;
-  if (fstat(fd, &file) != 0) return 0;
+  if (FileStat(fd, file) != 0) return 0;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return 0;
   pid_t holder = 0;
@@ -149,7 +149,7 @@ std::string InUseMessage(pid_t holder) {
 // Whether the file open on fd is still the one the name leads to.
 bool AtName(int fd) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(ScoresFileName, &named) == 0 && SameFile(held, named);
+  return FileStat(fd, held) == 0 && FileStatPath(ScoresFileName, named) == 0 && SameFile(held, named);
 }
 
 // The file is opened on first use too, so a read or write never goes to a
@@ -159,8 +159,6 @@ void EnsureOpen() {
 }
 
 }  // namespace
-
-std::string SystemReason(int error) { return std::strerror(error); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -240,7 +238,7 @@ std::string ClaimScoresFile() {
     // A device or a FIFO is not even opened: opening some has effects. (A
     // folder fails to open as itself.)
     struct stat named;
-    int error = FileStatus(ScoresFileName, named);
+    int error = FileStatPath(ScoresFileName, named);
     if (error == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return notRegular;
     if (error != 0 && error != ENOENT) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot
@@ -248,28 +246,35 @@ std::string ClaimScoresFile() {
     // Made only when missing, so that the claim knows it made the file; a
     // link to a file not there yet makes that file, as it always has.
     const bool missing = error == ENOENT;
-    const bool dangling = missing && FileStatus(ScoresFileName, named, false) == 0 && S_ISLNK(named.st_mode);
+    const bool dangling = missing && FileLinkStatPath(ScoresFileName, named) == 0 && S_ISLNK(named.st_mode);
     const int made = missing ? (dangling ? O_CREAT : O_CREAT | O_EXCL) : 0;
     int fd;
     error = FileOpen(ScoresFileName, O_RDWR | O_NONBLOCK | made, 0666, fd);
     if (error == EEXIST || (error == ENOENT && !missing)) continue;   // made or removed meanwhile
     if (error != 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
     struct stat held;
-    error = FileStatusOf(fd, held);
+    error = FileStat(fd, held);
     if (error == 0 && !S_ISREG(held.st_mode)) {
       FileClose(fd);
       return notRegular;
     }
-    if (error == 0) error = LockWholeFile(fd);
+    if (error == 0) error = FileLock(fd);
     if (error == 0 && AtName(fd)) {
       ScoresFd = fd;
       MadeByClaim = missing && !dangling;
+      // A record write cut short is finished first: nothing may read a
+      // record half old, half new.
+      std::string failure;
+      if (!RedoReplay(fd, failure)) {
+        CloseScoresFile();
+        return failure;
+      }
       std::string ignored;   // tried again, and reported, at the next purge
       FinishCutPurge(ignored);
       return "";
     }
     if (error != 0 && error != EAGAIN && error != EACCES) {
-      close(fd);
+      FileClose(fd);
       return std::string("Cannot lock ") + ScoresFileName + ": " + SystemReason(error);
     }
     // Locked by another copy, or the lock is on a file that a purge has
@@ -277,7 +282,7 @@ std::string ClaimScoresFile() {
     // unless the file is still the one at the name and is held.
     pid_t holder = error == 0 ? 0 : LockHolder(fd);
     bool stale = !AtName(fd);
-    close(fd);
+    FileClose(fd);
     if (error != 0 && !stale) return InUseMessage(holder);
   }
   return std::string("Cannot lock ") + ScoresFileName + ": it was replaced each time it was opened";
@@ -285,7 +290,7 @@ std::string ClaimScoresFile() {
 
 void CloseScoresFileUnlessWritten() {
   struct stat held;
-  if (ScoresFd >= 0 && MadeByClaim && AtName(ScoresFd) && FileStatusOf(ScoresFd, held) == 0 && held.st_size == 0) {
+  if (ScoresFd >= 0 && MadeByClaim && AtName(ScoresFd) && FileStat(ScoresFd, held) == 0 && held.st_size == 0) {
     // Removed while still locked, so no other copy can have begun on it.
     FileUnlink(ScoresFileName);
   }
@@ -303,9 +308,9 @@ void CloseScoresFile() {
   // The history goes with the file it follows.
   CloseHistory();
   MadeByClaim = false;
+  RedoForget();
   if (ScoresFd < 0) return;
-  close(ScoresFd);   // also lets go of the lock
-  ScoresFd = -1;
+  FileClose(ScoresFd);   // also lets go of the lock
 }
 
 int ScoresFileDescriptor() { return ScoresFd; }
@@ -313,26 +318,14 @@ int ScoresFileDescriptor() { return ScoresFd; }
 void AdoptScoresFile(int fd) {
   CloseScoresFile();
   ScoresFd = fd;
-}
-
-int LockWholeFile(int fd) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;   // to the end, however far the file grows
-  whole.l_pid = 0;
-  int rc;
-  do {
-    rc = fcntl(fd, F_OFD_SETLK, &whole);
-  } while (rc != 0 && errno == EINTR);
-  return rc != 0 ? errno : 0;
+  FileRenamed(fd, ScoresFileName);
 }
 
 long ScoresFileRecordCount() {
   EnsureOpen();
   struct stat st;
-  if (fstat(ScoresFd, &st) != 0) ScoresFileFailed("read", errno);
+  const int error = FileStat(ScoresFd, st);
+  if (error != 0) ScoresFileFailed("read", error);
   return static_cast<long>(st.st_size / RecordSize);
 }
 
@@ -342,18 +335,12 @@ void ReadRecordBlock(long first, long count, unsigned char* bytes) {
   size_t want = static_cast<size_t>(count) * RecordSize;
   off_t at = static_cast<off_t>(first - 1) * RecordSize;
   size_t done = 0;
-  while (done < want) {
-    ssize_t got = pread(ScoresFd, bytes + done, want - done, at + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ScoresFileFailed("read", errno);
-    }
-    if (got == 0) {
-      long missing = first + static_cast<long>(done / RecordSize);
-      PlatformFatal(std::string("Cannot read ") + ScoresFileName + ": record " + std::to_string(missing) +
-                    " is past the end of the file");
-    }
-    done += static_cast<size_t>(got);
+  const int error = FileRead(ScoresFd, bytes, want, at, done);
+  if (error != 0) ScoresFileFailed("read", error);
+  if (done < want) {
+    long missing = first + static_cast<long>(done / RecordSize);
+    PlatformFatal(std::string("Cannot read ") + ScoresFileName + ": record " + std::to_string(missing) +
+                  " is past the end of the file");
   }
 }
 
@@ -363,21 +350,51 @@ void ReadRecord(int n, GolferRecord& record) {
   DecodeRecord(bytes, record);
 }
 
+namespace {
+
+// Puts the place of a record whose write failed back as it was: an append
+// takes the file back to its length before, so no part of a record is left
+// at its end. The entry of the redo file goes too once that is durable;
+// otherwise the next claim finishes the write.
+void UndoRecordWrite(off_t at, const unsigned char* old, std::size_t oldSize, off_t length) {
+  int error = 0;
+  if (oldSize < RecordSize) error = FileTruncate(ScoresFd, length);
+  if (error == 0 && oldSize > 0) error = FileWriteAll(ScoresFd, old, oldSize, at);
+  if (error == 0) error = FileSync(ScoresFd, true);
+  if (error == 0) RedoTakeBack();
+}
+
+}  // namespace
+
 void WriteRecord(int n, const GolferRecord& record) {
   EnsureOpen();
   if (n < 1) PlatformFatal(std::string("Cannot write ") + ScoresFileName + ": no record " + std::to_string(n));
-  // What the place held, so that the history can tell what this write changes.
+  // What the place held, for the redo file and so that the history can tell
+  // what this write changes.
+  struct stat st;
+  int error = FileStat(ScoresFd, st);
+  if (error != 0) ScoresFileFailed("read", error);
+  const off_t at = static_cast<off_t>(n - 1) * RecordSize;
+  unsigned char old[RecordSize];
+  std::size_t oldSize = 0;
+  if (at < st.st_size) error = FileRead(ScoresFd, old, RecordSize, at, oldSize);
+  if (error != 0) ScoresFileFailed("read", error);
   GolferRecord before;
   std::memset(&before, 0, sizeof before);
-  if (n <= ScoresFileRecordCount()) ReadRecord(n, before);
+  if (oldSize == RecordSize) DecodeRecord(old, before);
   unsigned char bytes[RecordSize];
   EncodeRecord(record, bytes);
-  int error = FileWriteAll(ScoresFd, bytes, RecordSize, static_cast<off_t>(n - 1) * RecordSize);
-  // The user pressed S: the record is on disk before the screen says so.
-  if (error == 0) error = FileSync(ScoresFd, true);
-  if (error != 0) ScoresFileFailed("write", error);
+  // The user pressed S: the record is on disk (in the redo file) before the
+  // screen says so, and a cut in the middle of its write is finished at the
+  // next start.
+  std::string failure;
+  if (RedoBeforeWrite(ScoresFd, n, old, oldSize, bytes, failure) != 0) PlatformFatal(failure);
+  error = FileWriteAll(ScoresFd, bytes, RecordSize, at);
+  if (error != 0) {
+    UndoRecordWrite(at, old, oldSize, st.st_size);
+    ScoresFileFailed("write", error);
+  }
   // The records file first, then the history: a cut between the two leaves
   // the history behind, and the next start catches it up.
-  std::string failure;
   if (!HistoryNoteWrite(before, record, HistoryFromScreens, failure)) PlatformFatal(failure);
 }

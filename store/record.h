@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "files/names.h"
+
 constexpr int RecordSize = 301;
 constexpr int SlotCount = 20;
 
@@ -69,7 +71,6 @@ bool SlotIsEmpty(const ScoreSlot& slot);
 // The records file "Scores.Ran" in the current directory, claimed at
 // start-up and held to the end of the program. A failing read or write stops
 // the program with a message naming the file and the reason.
-extern const char* const ScoresFileName;
 bool ScoresFileIsOpen();
 // ClaimScoresFile, stopping the program with its message when refused.
 void OpenScoresFile();
@@ -90,8 +91,8 @@ void WriteRecord(int n, const GolferRecord& record);
 // can be told; a Scores.Ran that is no regular file, a device or a FIFO,
 // refused before it is opened), with nothing written. The lock is the
 // kernel's and goes with the descriptor: closing it or the end of the
-// process, however it ends, lets go. Also puts right what a purge cut short
-// left behind.
+// process, however it ends, lets go. Also finishes a record write cut short
+// (store/redo.h) and puts right what a purge cut short left behind.
 std::string ClaimScoresFile();
 // For a command that claimed the file only to write it: when the claim
 // made Scores.Ran (there was none) and nothing has replaced it, the empty

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/csv.h"
+#include "files/files.h"
 #include "harness.h"
 #include "run_command.h"
 #include "store/storefile.h"
@@ -445,7 +446,7 @@ TEST_F(ImportTest, ARefusalAndAStopHaveThePrefix) {
   WriteFile("in.csv", "key_name\r\nKING\r\n");
   const int other = open("Scores.Ran", O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
-  ASSERT_EQ(LockWholeFile(other), 0);
+  ASSERT_EQ(FileLock(other), 0);
   CommandResult result = RunCommandLine({"import", "in.csv"});
   close(other);
   EXPECT_EQ(result.Status, 1);

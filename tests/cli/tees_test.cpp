@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/files.h"
 #include "harness.h"
 #include "run_command.h"
 #include "store/history.h"
@@ -182,7 +183,7 @@ TEST_F(TeesTest, ImportRefusedWhileAnotherCopyHoldsTheFile) {
   // Another copy's lock: a description of the file of its own.
   const int fd = open("Scores.Ran", O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(LockWholeFile(fd), 0);
+  ASSERT_EQ(FileLock(fd), 0);
   CommandResult r = RunCommandLine({"tees", "import", "tees.csv"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, "");

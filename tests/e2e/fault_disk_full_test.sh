@@ -18,9 +18,10 @@ EOF2
   PARLENZA_BIN="$E2E_TMP/limited.sh"
 }
 
+# fixture [N]: N golfers (6 unless given).
 fixture() {
   local i
-  for i in 1 2 3 4 5 6; do e2e_record "GOLFER$i" "Last$i" "First$i"; done >"$E2E_WORK/Scores.Ran"
+  for i in $(seq 1 "${1:-6}"); do e2e_record "GOLFER$i" "Last$i" "First$i"; done >"$E2E_WORK/Scores.Ran"
   # The history taken in before the limit, so that only the failing write meets it.
   (cd "$E2E_WORK" && "$REAL_BIN" handicaps >/dev/null) || e2e_fail "the history was not taken in"
   cp "$E2E_WORK/Scores.Ran" "$E2E_TMP/before"
@@ -34,9 +35,10 @@ to_menu() {
 }
 
 e2e_case "a new golfer that does not fit: stopped with the reason, earlier records intact"
-fixture                    # 6 records, 1806 bytes; a seventh would end at 2107
-limited 2                  # 2048 bytes
-to_menu 6
+# Beside the records the redo file (Scores.Rdo, 32 KiB) must fit.
+fixture 108                # 108 records, 32508 bytes; a 109th would end at 32809
+limited 32                 # 32768 bytes
+to_menu 108
 e2e_type 1
 e2e_wait_for "Press <Enter> to add a record"
 e2e_keys Enter
@@ -58,16 +60,16 @@ e2e_wait_exit
 e2e_expect_status 1
 e2e_wait_for "Cannot write Scores.Ran: File too large"
 e2e_expect_restored
-cmp -n 1806 "$E2E_TMP/before" "$E2E_WORK/Scores.Ran" || e2e_fail "an earlier record changed"
-size=$(stat -c %s "$E2E_WORK/Scores.Ran")
-[ "$size" -le 2048 ] || e2e_fail "Scores.Ran grew past the limit: $size"
+# Back to its length before: no part of a record at the end.
+cmp "$E2E_TMP/before" "$E2E_WORK/Scores.Ran" || e2e_fail "Scores.Ran is not as it was"
 
-# After the failure the file still opens with its six whole records.
+# A file that ends in a part of a record (as an older program could leave
+# it) still opens with its whole records.
 PARLENZA_BIN=$REAL_BIN
-e2e_case "after the failure: the six records are there"
+e2e_case "a part record at the end: the whole records are there"
 cp "$E2E_TMP/before" "$E2E_WORK/Scores.Ran"
-truncate -s 2048 "$E2E_WORK/Scores.Ran"   # the part record the failed write left
-to_menu 6
+truncate -s 32768 "$E2E_WORK/Scores.Ran"
+to_menu 108
 e2e_keys Escape
 e2e_wait_exit
 e2e_expect_status 0

@@ -17,6 +17,7 @@
 #include "screens/screens.h"
 #include "store/purge.h"
 #include "store/storefile.h"
+#include "files/steps.h"
 
 namespace {
 
@@ -347,6 +348,9 @@ TEST_F(PurgeTest, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
   const std::string old = Encode(club);
   // Fresh files, then the purge with step n failing and the given keys after Enter.
   auto purgeFailingAt = [&](int n, int keysAfter) {
+    // Claimed afresh, so that what a failure left is put right before the
+    // steps are counted.
+    CloseScoresFile();
     unlink("GolfFILT.DAT");
     WriteFile("DELETED.seq", Earlier);
     WriteFile("Scores.Bak", "old backup");
@@ -355,14 +359,47 @@ TEST_F(PurgeTest, AFailureAtAnyStepIsReportedAndLeavesAWholeFile) {
     ResetFileSteps();
     FileSteps.FailAt = n;
     FileSteps.FailErrno = ENOSPC;
+    FileSteps.Record = true;   // to tell which step failed
     return Purge(keysAfter);
+  };
+  const auto failed = [](int n) {
+    return n <= static_cast<int>(FileSteps.Steps.size()) ? FileSteps.Steps[static_cast<std::size_t>(n - 1)]
+                                                         : FileStepRecord{FileStepKind::Open, "none"};
   };
   int unchanged = 0, swapped = 0;
   for (int n = 1;; ++n) {
-    ASSERT_LT(n, 100) << "the purge never completed";
+    ASSERT_LT(n, 400) << "the purge never completed";
     SCOPED_TRACE("failing step " + std::to_string(n));
     // No key for the message: the script ends while it is on view.
-    bool returned = purgeFailingAt(n, 0);
+    bool returned = false;
+    try {
+      returned = purgeFailingAt(n, 0);
+      const FileStepRecord step = failed(n);
+      SCOPED_TRACE(StepLines({step})[0]);
+      // The old records file, replaced, is closed after the swap: that close
+      // failing loses nothing and is not reported.
+      if (step == FileStepRecord{FileStepKind::Close, "Scores.Ran"}) {
+        ExpectPurged(club, Earlier);
+        continue;
+      }
+      // The history follows the swap: its failure is shown in SQLite's
+      // words, the purge stands, the next start catches the history up.
+      if (step.File.compare(0, 10, "History.db") == 0) {
+        EXPECT_FALSE(returned);
+        EXPECT_NE(Row(22).find("History.db"), std::string::npos) << HeadlessScreen();
+        ExpectPurged(club, Earlier);
+        continue;
+      }
+    } catch (const HeadlessFatal& f) {
+      // A read of the records file that fails stops the program: nothing
+      // was written yet, or the swap was done.
+      SCOPED_TRACE(f.Message);
+      EXPECT_TRUE(f.Message == "Cannot read Scores.Ran: No space left on device" ||
+                  f.Message.compare(0, 22, "Cannot read History.db") == 0);
+      if (ReadFile("Scores.Ran") == old) EXPECT_EQ(ReadFile("DELETED.seq"), Earlier);
+      else ExpectPurged(club, Earlier);
+      continue;
+    }
     if (FileSteps.Count < n) {   // no step failed: the purge went through
       ExpectPurged(club, Earlier);
       break;
@@ -398,15 +435,33 @@ TEST_F(PurgeTest, ACrashAtAnyStepLosesNoGolfer) {
   const std::string kept = Encode(Kept(club));
   ASSERT_GT(kept.size(), std::size_t{1} << 20);
   const std::vector<std::string> marked = MarkedKeys(club);
-
-  for (int n = 1;; ++n) {
-    ASSERT_LT(n, 100) << "the purge never completed";
-    SCOPED_TRACE("cut before step " + std::to_string(n));
+  const auto fresh = [&] {
     CloseScoresFile();
     WriteScoresFile(club);
     WriteFile("DELETED.seq", Earlier);
     WriteFile("GolfFILT.DAT", std::string(777, 'g'));
     WriteFile("Scores.Bak", std::string(301, 'b'));
+  };
+  // Cut at each step of the purge's own files and at the first of the
+  // history's, which comes after the swap (the next start catches the
+  // history up), then not at all.
+  fresh();
+  HeadlessReset();
+  BuildKeyIndex();
+  HeadlessKey(Enter);
+  HeadlessKey("x");
+  const std::vector<FileStepRecord> steps = StepsOf([&] { Run([] { PurgeMarkedRecords(CurrentRecord); }); });
+  std::vector<int> cuts;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    cuts.push_back(static_cast<int>(i) + 1);
+    if (steps[i].File.compare(0, 10, "History.db") == 0) break;
+  }
+  cuts.push_back(0);
+
+  for (int n : cuts) {
+    SCOPED_TRACE("cut before step " + std::to_string(n) +
+                 (n > 0 ? ": " + StepLines({steps[static_cast<std::size_t>(n - 1)]})[0] : ""));
+    fresh();
     std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -452,7 +507,7 @@ TEST_F(PurgeTest, ACrashAtAnyStepLosesNoGolfer) {
     // Lines of a purge cut short before its swap came off again; those of
     // one cut after it stayed: each purged golfer is there exactly once.
     EXPECT_EQ(DeletedKeys(ReadFile("DELETED.seq"), Earlier.size()), marked);
-    if (code == 0) break;
+    EXPECT_EQ(code, n > 0 ? FileStepCutStatus : 0);
   }
 }
 

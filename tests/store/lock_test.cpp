@@ -137,3 +137,22 @@ TEST_F(LockTest, StoreFilesAreKnownThroughAnyLink) {
     EXPECT_EQ(IsStoreFile(st.st_dev, st.st_ino), c.Store) << c.Name;
   }
 }
+
+// Another file renamed over Scores.Ran between its open and its lock: the
+// claim must not keep the file it opened, which no name leads to any more.
+TEST_F(LockTest, AFileReplacedBetweenTheOpenAndTheLockIsLeft) {
+  WriteFile("Scores.Ran", "");
+  WriteFile("other", std::string(301, 'x'));
+  ResetFileSteps();
+  FileSteps.Before = [](int, const FileStepRecord& step) {
+    if (step == FileStepRecord{FileStepKind::Lock, "Scores.Ran"} && FileExists("other")) {
+      ASSERT_EQ(rename("other", "Scores.Ran"), 0);
+    }
+  };
+  EXPECT_EQ(ClaimScoresFile(), "");
+  ResetFileSteps();
+  EXPECT_FALSE(FileExists("other"));
+  EXPECT_EQ(ScoresFileRecordCount(), 1);   // the file at the name is the one held
+  std::string answer = ClaimElsewhere(Dir);
+  EXPECT_TRUE(Refused(answer)) << answer;
+}

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "files/steps.h"
 #include "harness.h"
 #include "store/storefile.h"
+#include <sys/wait.h>
+#include <memory>
 
 namespace {
 
@@ -283,18 +287,21 @@ TEST_F(ScoresFileTest, FailuresNameTheFileAndTheReason) {
 }
 
 TEST_F(ScoresFileTest, AFailedAppendLeavesTheWholeRecordsAlone) {
-  WriteFile("Scores.Ran", JonesBytes + AdamsBytes);
+  // Enough records for the redo file (32 KiB) to fit under the limit.
+  std::string four;
+  for (int i = 0; i < 55; ++i) four += JonesBytes + AdamsBytes;
+  WriteFile("Scores.Ran", four);
   OpenScoresFile();
   // Room for 100 more bytes only: the append breaks off in the middle.
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   struct rlimit small = old;
-  small.rlim_cur = 602 + 100;
+  small.rlim_cur = four.size() + 100;
   void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool stopped = false;
   try {
-    WriteRecord(3, Jones());
+    WriteRecord(111, Jones());
   } catch (const HeadlessFatal& f) {
     stopped = true;
     EXPECT_NE(f.Message.find("Scores.Ran"), std::string::npos) << f.Message;
@@ -302,7 +309,112 @@ TEST_F(ScoresFileTest, AFailedAppendLeavesTheWholeRecordsAlone) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(stopped);
-  std::string after = ReadFile("Scores.Ran");
-  EXPECT_EQ(after.substr(0, 602), JonesBytes + AdamsBytes);
-  EXPECT_EQ(ScoresFileRecordCount(), 2);
+  // Back to its length before: no part of a record at the end, now or
+  // after the next start.
+  EXPECT_EQ(ReadFile("Scores.Ran"), four);
+  CloseScoresFile();
+  OpenScoresFile();
+  EXPECT_EQ(ReadFile("Scores.Ran"), four);
+}
+
+// A write of the records file that fails part-way (a full disk, a failing
+// disk) puts the place back as it was: an append takes the file back to its
+// length before, stray bytes after the last record included; a rewrite
+// gets its old bytes back. The next start does not finish the write.
+TEST_F(ScoresFileTest, AFailedWritePutsThePlaceBackAsItWas) {
+  const struct { const char* Case; std::string File; int Record; int Error; long After; } cases[] = {
+      {"append, full disk after 100 bytes", JonesBytes + AdamsBytes, 3, ENOSPC, 100},
+      {"append over stray bytes", JonesBytes + AdamsBytes + "xyz", 3, ENOSPC, 200},
+      {"append, nothing written", JonesBytes, 2, ENOSPC, -1},
+      {"rewrite, the disk failing after 150 bytes", JonesBytes + AdamsBytes, 1, EIO, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    CloseScoresFile();
+    unlink("Scores.Rdo");
+    WriteFile("Scores.Ran", c.File);
+    OpenScoresFile();
+    GolferRecord changed = Jones();
+    SetField(changed.FirstName, "CHANGED");
+    FailStepOf(FileStepKind::Write, "Scores.Ran", c.Error, c.After);
+    std::string message;
+    try {
+      WriteRecord(c.Record, changed);
+    } catch (const HeadlessFatal& f) {
+      message = f.Message;
+    }
+    ResetFileSteps();
+    EXPECT_EQ(message, std::string("Cannot write Scores.Ran: ") + SystemReason(c.Error));
+    EXPECT_EQ(ReadFile("Scores.Ran"), c.File);
+    CloseScoresFile();
+    OpenScoresFile();
+    EXPECT_EQ(ReadFile("Scores.Ran"), c.File);
+  }
+}
+
+// A record rewritten in place and one appended, each across the boundary of
+// two 4 KiB pages (record 14: bytes 3913 to 4213), reach the disk only up to
+// byte k when the power is cut, for every k; and the redo file's own entry
+// torn. The next start leaves the record whole, old or new, and the others
+// as they were.
+TEST_F(ScoresFileTest, APowerCutAtAnyByteOfARecordLeavesItWhole) {
+  std::vector<GolferRecord> club;
+  for (int i = 1; i <= 14; ++i) club.push_back(MakeGolfer("G" + std::to_string(i), "Last", "First", {{101, 80, 70.0f, 113.0f}}));
+  ASSERT_LT(13 * RecordSize, 4096);
+  ASSERT_GT(14 * RecordSize, 4096);
+  GolferRecord changed = club[13];
+  SetField(changed.FirstName, "CHANGED");
+  changed.Slot[1].Score = 79;
+  const auto encode = [](const std::vector<GolferRecord>& records) {
+    std::string bytes;
+    unsigned char b[RecordSize];
+    for (const GolferRecord& r : records) {
+      EncodeRecord(r, b);
+      bytes.append(reinterpret_cast<const char*>(b), RecordSize);
+    }
+    return bytes;
+  };
+  std::vector<GolferRecord> rewritten = club;
+  rewritten[13] = changed;
+  const std::vector<GolferRecord> shorter(club.begin(), club.begin() + 13);
+  const struct { const char* Case; std::vector<GolferRecord> Before; std::vector<GolferRecord> After; const char* File; } cases[] = {
+      {"rewrite in place", club, rewritten, "Scores.Ran"},
+      {"append", shorter, rewritten, "Scores.Ran"},
+      {"the redo entry torn", club, rewritten, "Scores.Rdo"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = encode(c.Before), after = encode(c.After);
+    for (long k = 0; k <= RecordSize; ++k) {
+      SCOPED_TRACE(std::string(c.Case) + ", the first " + std::to_string(k) + " bytes");
+      CloseScoresFile();
+      unlink("Scores.Rdo");
+      unlink("History.db");
+      WriteFile("Scores.Ran", before);
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        OpenScoresFile();
+        PowerCutArm({"."});
+        ResetFileSteps();
+        auto seen = std::make_shared<bool>(false);
+        const std::string file = c.File;
+        FileSteps.Before = [seen, file, k](int step, const FileStepRecord& record) {
+          if (!*seen && record.Kind == FileStepKind::Write && record.File == file) {
+            *seen = true;
+            FileSteps.CutAt = step;
+            FileSteps.PowerCut = true;
+            FileSteps.TornBytes = k;
+          }
+        };
+        WriteRecord(14, changed);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == FileStepCutStatus) << status;
+      OpenScoresFile();
+      const std::string now = ReadFile("Scores.Ran");
+      EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
+    }
+  }
 }

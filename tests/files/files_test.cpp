@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 #include "harness.h"
-#include "store/filewrite.h"
-#include "store/storefile.h"
+#include "files/files.h"
 
 namespace {
 
@@ -89,5 +90,66 @@ TEST_F(FileWriteTest, EachStepPassesTheHook) {
     EXPECT_EQ(FileClose(fd), n == 6 ? ENOSPC : 0);
     EXPECT_EQ(fd, -1);   // closed all the same
     EXPECT_EQ(FileSteps.Count, n <= 4 ? n + 2 : 6);   // a failed write stops at its chunk
+  }
+}
+
+// The power cut of the tests keeps what was made durable and nothing else.
+TEST_F(FileWriteTest, APowerCutKeepsWhatWasMadeDurableAndNothingElse) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Do;
+    std::vector<std::pair<std::string, std::string>> After;   // name, bytes ("-": no such file)
+  };
+  const auto make = [](const char* name, const std::string& bytes, bool sync, bool folder) {
+    int fd;
+    ASSERT_EQ(FileOpen(name, O_WRONLY | O_CREAT | O_TRUNC, 0644, fd), 0);
+    ASSERT_EQ(FileWriteAll(fd, bytes.data(), bytes.size()), 0);
+    if (sync) ASSERT_EQ(FileSync(fd), 0);
+    FileClose(fd);
+    if (folder) ASSERT_EQ(FileSyncFolder("."), 0);
+  };
+  const Case cases[] = {
+      {"a write not synced is lost", [&] { make("old", "new bytes", false, false); }, {{"old", "old bytes"}}},
+      {"a synced write stays", [&] { make("old", "new bytes", true, false); }, {{"old", "new bytes"}}},
+      {"a new file without a folder sync is gone", [&] { make("made", "x", true, false); }, {{"made", "-"}}},
+      {"a new file with one stays, its bytes as synced", [&] { make("made", "x", false, true); }, {{"made", ""}}},
+      {"a rename without a folder sync is undone",
+       [&] {
+         make("made", "made", true, true);
+         ASSERT_EQ(FileRename("made", "old"), 0);
+       },
+       {{"old", "old bytes"}, {"made", "made"}}},
+      {"a rename with one stays",
+       [&] {
+         make("made", "made", true, true);
+         ASSERT_EQ(FileRename("made", "old"), 0);
+         ASSERT_EQ(FileSyncFolder("."), 0);
+       },
+       {{"old", "made"}, {"made", "-"}}},
+      {"a removal without a folder sync is undone", [&] { ASSERT_EQ(FileUnlink("old"), 0); }, {{"old", "old bytes"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    unlink("made");
+    WriteFile("old", "old bytes");
+    struct stat before;
+    ASSERT_EQ(stat("old", &before), 0);
+    PowerCutArm({"."});
+    c.Do();
+    PowerCutNow();
+    PowerCutDisarm();
+    for (const auto& [name, bytes] : c.After) {
+      if (bytes == "-") {
+        EXPECT_FALSE(FileExists(name)) << name;
+      } else {
+        EXPECT_EQ(ReadFile(name), bytes) << name;
+      }
+    }
+    // The file that had the name before has it again: the same inode.
+    struct stat after;
+    if (c.After[0].second == "old bytes") {
+      ASSERT_EQ(stat("old", &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
   }
 }
