@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "cli/csv.h"
+#include "cli/importcsv.h"
 #include "harness.h"
 #include "run_command.h"
+#include "store/history.h"
 #include "store/storefile.h"
 
 namespace {
@@ -457,6 +459,101 @@ TEST_F(ImportTest, ARefusalAndAStopHaveThePrefix) {
     ADD_FAILURE() << "a file of 32768 records was taken";
   } catch (const HeadlessFatal& fatal) {
     EXPECT_EQ(fatal.Message.rfind("parlenza: Scores.Ran holds 32768 records", 0), 0u) << fatal.Message;
+  }
+}
+
+// --update: a stored golfer takes the file's values for its columns only,
+// a new one is added, and what the file leaves out stays.
+TEST_F(ImportTest, UpdateTakesTheFilesColumnsAndAddsTheNewGolfers) {
+  // The handicap's worked example, 14.591997 from five scores.
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John",
+                              {{1201, 85, 71.5f, 125.0f}, {1130, 88, 70.2f, 118.0f}, {1120, 95, 72.0f, 130.0f},
+                               {1110, 90, 71.5f, 125.0f}, {1101, 85, 69.8f, 113.0f}},
+                              std::bit_cast<float>(0x416978D2u)),
+                   MakeGolfer("ADAMS", "Adams", "Ann")});
+  Stored = ReadFile("Scores.Ran");
+  WriteFile("in.csv", "key_name,last_name,score_1\r\nsmith,Smyth,86\r\nNEWBIE,Newman,90\r\nADAMS,Adams,\r\n");
+  CommandResult result = RunCommandLine({"import", "--update", "--dry-run", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  // The handicap formed again, as import forms it, from the changed slots.
+  GolferRecord changed = ReadScoresFile()[0];
+  changed.Slot[1].Score = 86;
+  FormImportedHandicap(changed, 5);
+  ASSERT_NE(Bits(changed.Handicap), 0x416978D2u);
+  std::string handicap;
+  AppendCsvReal(handicap, changed.Handicap);
+  EXPECT_EQ(result.Out,
+            "SMITH: last_name \"Smith\" -> \"Smyth\"\n"
+            "SMITH: handicap 14.591997 -> " + handicap + "\n"
+            "SMITH: score_1 85 -> 86\n"
+            "NEWBIE: added\n"
+            "1 golfer would be updated and 1 added in Scores.Ran (dry run: nothing written).\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+
+  result = RunCommandLine({"import", "--update", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Updated 1 golfer and added 1 in Scores.Ran.\n");
+  const std::vector<GolferRecord> records = ReadScoresFile();
+  ASSERT_EQ(records.size(), 3u);
+  const GolferRecord& smith = records[0];
+  EXPECT_EQ(FieldTrimmed(smith.LastName), "Smyth");
+  EXPECT_EQ(FieldTrimmed(smith.FirstName), "John");  // not in the file: kept
+  EXPECT_EQ(smith.Slot[1].Score, 86);
+  EXPECT_EQ(smith.Slot[1].ScoreDate, 1201);
+  EXPECT_EQ(Bits(smith.Slot[1].CourseRating), Bits(71.5f));
+  EXPECT_EQ(TotalScoresValue(smith), 5);
+  EXPECT_EQ(smith.Slot[5].Score, 85);
+  EXPECT_EQ(Bits(smith.Handicap), Bits(changed.Handicap));
+  EXPECT_EQ(ReadFile("Scores.Ran").substr(RecordSize, RecordSize), Stored.substr(RecordSize, RecordSize));
+  EXPECT_EQ(FieldTrimmed(records[2].KeyName), "NEWBIE");
+  EXPECT_EQ(records[2].Slot[1].Score, 90);
+
+  // The same file again changes nothing.
+  result = RunCommandLine({"import", "--update", "in.csv"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Updated no golfers and added none in Scores.Ran.\n");
+}
+
+// A score changed by --update reaches the history as a correction: the old
+// row kept, marked corrected, the new one held.
+TEST_F(ImportTest, AnUpdatedScoreIsACorrectionInTheHistory) {
+  WriteFile("name.csv", "key_name,first_name\r\nSMITH,Jon\r\n");
+  ASSERT_EQ(RunCommandLine({"import", "--update", "name.csv"}).Status, 0);
+  WriteFile("score.csv", "key_name,score_1\r\nSMITH,84\r\n");
+  const CommandResult result = RunCommandLine({"import", "--update", "score.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  std::vector<HistoryRow> rows;
+  std::string failure;
+  ASSERT_TRUE(HistoryRows("SMITH" + std::string(15, ' '), true, rows, failure)) << failure;
+  ASSERT_EQ(rows.size(), 2u);
+  const HistoryRow& old = rows[0].Score == 85 ? rows[0] : rows[1];
+  const HistoryRow& now = rows[0].Score == 85 ? rows[1] : rows[0];
+  EXPECT_EQ(old.Score, 85);
+  EXPECT_FALSE(old.CorrectedAt.empty());
+  EXPECT_EQ(now.Score, 84);
+  EXPECT_TRUE(now.CorrectedAt.empty());
+  EXPECT_EQ(now.Source, HistoryFromImport);
+}
+
+// Refused as a whole, writing nothing: an unknown column, a bad field, a
+// golfer twice; the stored golfers are no problem for --update.
+TEST_F(ImportTest, AnUpdateWithAProblemWritesNothing) {
+  struct Case { const char* Csv; const char* Message; };
+  const Case cases[] = {
+      {"key_name,nickname\r\nSMITH,Smithy\r\n", "in.csv:1: nickname (column 2): not a column name of the export"},
+      {"key_name,score_1\r\nSMITH,86\r\nADAMS,x\r\n", "in.csv:3: score_1 (column 2): \"x\" is not a whole number"},
+      {"key_name,last_name\r\nSMITH,A\r\nsmith,B\r\n", "in.csv:3: key_name (column 1): SMITH is also on line 2"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.csv", c.Csv);
+    for (const char* dry : {"--update", "-n"}) {
+      const CommandResult result = RunCommandLine({"import", "--update", dry, "in.csv"});
+      EXPECT_EQ(result.Status, 1) << c.Csv;
+      EXPECT_NE(result.Err.find(std::string("parlenza: ") + c.Message + "\n"), std::string::npos) << result.Err;
+      EXPECT_EQ(result.Out, "") << c.Csv;
+      EXPECT_EQ(ReadFile("Scores.Ran"), Stored) << c.Csv;
+      CloseScoresFile();
+    }
   }
 }
 
