@@ -40,6 +40,7 @@ const char* const UsageText =
     "                           file (as history export writes it)\n"
     "  tees [--csv]             the club's tee sets\n"
     "  tees import FILE         replace the club's tee sets by those of a CSV file\n"
+    "                           (FILE - for the imports: standard input)\n"
     "  playing --tee TEE [--course C] [--gender M|F] [--allowance PCT] [--on DATE]\n"
     "          [--csv] [KEY...] index, course and playing handicaps from a tee set\n"
     "                           (gender M and allowance 95 unless given)\n"

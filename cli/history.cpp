@@ -471,7 +471,8 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
   run.Now = HistoryNow();
   FileBytes text;
   std::string failure;
-  if (!ReadWholeFile(UserPath(fileName).c_str(), text, failure)) {
+  bool tooLarge;
+  if (!ReadImportInput(fileName, run.FileName, text, failure, tooLarge)) {
     CommandMessage(failure);
     return 1;
   }

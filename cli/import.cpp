@@ -651,9 +651,9 @@ int RunImport(int argc, char** argv) {
   if (update) run.Stored = 0;
   FileBytes text;
   std::string failure;
-  const std::string path = UserPath(run.FileName);
-  if (!ReadWholeFile(path.c_str(), text, failure, ImportBytesMost)) {
-    if (failure == path + " is larger than " + std::to_string(ImportBytesMost) + " bytes") {
+  bool tooLarge;
+  if (!ReadImportInput(argv[optind], run.FileName, text, failure, tooLarge, ImportBytesMost)) {
+    if (tooLarge) {
       failure = "nothing imported: " + failure + ", more than " + std::to_string(KeyIndexCapacity) +
                 " golfers can fill (2048 bytes each, the longest row of the export is about 1100)";
     }

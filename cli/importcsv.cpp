@@ -1,12 +1,18 @@
 #include "cli/importcsv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/command.h"
 #include "console/cp437.h"
 #include "console/forms.h"
 #include "handicap/handicap.h"
+#include "store/filewrite.h"
 
 void ImportProblems::Take(const ImportProblems& other) {
   for (const ImportProblem& problem : other.Shown) {
@@ -19,6 +25,37 @@ void ImportProblems::Take(const ImportProblems& other) {
 void ImportProblems::KeepFirst(std::size_t count) {
   if (Shown.size() > count) Shown.resize(count);
   Count = count;
+}
+
+bool ReadImportInput(const std::string& given, std::string& name, FileBytes& bytes, std::string& failure,
+                     bool& tooLarge, std::size_t most) {
+  tooLarge = false;
+  name = given;
+  bool read;
+  if (given == "-") {
+    name = "standard input";
+    read = ReadWholeStream(STDIN_FILENO, name, bytes, failure, most);
+  } else {
+    const std::string path = UserPath(given);
+    struct stat st;
+    if (FileStatus(path.c_str(), st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode))) {
+      // Opened blocking: a FIFO's reader waits for its writer, as cat does.
+      int fd = -1;
+      const int error = FileOpen(path.c_str(), O_RDONLY, 0, fd);
+      if (error != 0) {
+        failure = "Cannot open " + given + ": " + std::strerror(error);
+        return false;
+      }
+      read = ReadWholeStream(fd, given, bytes, failure, most);
+      FileClose(fd);
+    } else {
+      read = ReadWholeFile(path.c_str(), bytes, failure, most);
+      tooLarge = !read && failure == path + " is larger than " + std::to_string(most) + " bytes";
+      return read;
+    }
+  }
+  tooLarge = !read && failure == name + " is larger than " + std::to_string(most) + " bytes";
+  return read;
 }
 
 std::string ShownField(std::string_view field) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/csv.h"
+#include "cli/records.h"
 #include "store/record.h"
 
 // A problem found in a file that is read all or nothing, on the line it is on.
@@ -38,6 +39,14 @@ struct ImportProblems {
 // escaped too, and cut after 40 characters with "...", so a problem's line is
 // short and safe on a terminal whatever the field holds.
 std::string ShownField(std::string_view field);
+
+// Reads the file an import names, whole: "-" is standard input, and a pipe
+// or FIFO is read as a file is, to its end, before anything is checked.
+// name is set to the name the problems give it ("standard input" for "-").
+// false, with the reason in failure; tooLarge when it holds more than most
+// bytes.
+bool ReadImportInput(const std::string& given, std::string& name, FileBytes& bytes, std::string& failure,
+                     bool& tooLarge, std::size_t most = SIZE_MAX);
 
 // The file being read, as the problems name it.
 struct ImportSource {

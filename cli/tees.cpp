@@ -207,7 +207,8 @@ int ImportTees(int argc, char** argv) {
   run.FileName = argv[optind];
   FileBytes text;
   std::string failure;
-  if (!ReadWholeFile(UserPath(run.FileName).c_str(), text, failure)) {
+  bool tooLarge;
+  if (!ReadImportInput(argv[optind], run.FileName, text, failure, tooLarge)) {
     CommandMessage(failure);
     return 1;
   }

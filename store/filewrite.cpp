@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,23 @@ int FileReadAt(int fd, void* data, std::size_t size, off_t at, std::size_t& got)
     got += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int FileReadSome(int fd, void* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  int error = FileStep();
+  if (error != 0) return error;
+  for (;;) {
+    const ssize_t n = read(fd, data, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    pollfd wait = {fd, POLLIN, 0};
+    if (poll(&wait, 1, -1) < 0 && errno != EINTR) return errno;
+  }
 }
 
 int FileChangeMode(int fd, mode_t mode) {

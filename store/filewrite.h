@@ -40,6 +40,10 @@ int FileStatusOf(int fd, struct stat& st);
 // Reads up to size bytes at offset at, EINTR retried and short reads
 // continued; got is how many, fewer only at the end of the file.
 int FileReadAt(int fd, void* data, std::size_t size, off_t at, std::size_t& got);
+// Reads from the position of fd (a pipe, a FIFO, a terminal) up to size
+// bytes, waiting for them when fd does not block; EINTR retried. got is how
+// many, 0 at the end of the input.
+int FileReadSome(int fd, void* data, std::size_t size, std::size_t& got);
 // fchmod().
 int FileChangeMode(int fd, mode_t mode);
 // rename() and unlink().

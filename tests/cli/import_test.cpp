@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/csv.h"
@@ -555,6 +556,87 @@ TEST_F(ImportTest, AnUpdateWithAProblemWritesNothing) {
       CloseScoresFile();
     }
   }
+}
+
+// Standard input, given as "-", fed by a pipe for the length of a call.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(std::string text) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    saved_ = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    // A writer of its own: the text may be more than a pipe holds.
+    writer_ = std::thread([fd = ends[1], text = std::move(text)] {
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  ~StandardInputFrom() {
+    // A reader that stopped early leaves the writer blocked: the read end
+    // goes before the join.
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+    writer_.join();
+  }
+
+ private:
+  int saved_;
+  std::thread writer_;
+};
+
+// "-" and a FIFO are read whole, as a file is, before anything is written:
+// a problem anywhere in them writes nothing.
+TEST_F(ImportTest, StandardInputAndAFifoAreReadAsAFileIs) {
+  {
+    StandardInputFrom input("key_name,last_name\r\nKING,King\r\n");
+    const CommandResult result = RunCommandLine({"import", "-"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Added 1 golfer to Scores.Ran.\n");
+  }
+  EXPECT_EQ(FieldTrimmed(ReadScoresFile()[2].LastName), "King");
+  const std::string withKing = ReadFile("Scores.Ran");
+  {
+    std::string csv = "key_name,score_1\r\n";
+    for (int i = 0; i < 20000; ++i) csv += "P" + std::to_string(i) + ",80\r\n";
+    csv += "LAST,x\r\n";
+    StandardInputFrom input(csv);
+    const CommandResult result = RunCommandLine({"import", "-"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err,
+              "parlenza: standard input:20002: score_1 (column 2): \"x\" is not a whole number\n"
+              "parlenza: nothing imported: 1 problem in standard input\n");
+  }
+  EXPECT_EQ(ReadFile("Scores.Ran"), withKing);
+
+  ASSERT_EQ(mkfifo("in.fifo", 0600), 0);
+  std::thread writer([] {
+    const int fd = open("in.fifo", O_WRONLY | O_CLOEXEC);
+    const std::string csv = "key_name\r\nQUEEN\r\n";
+    EXPECT_EQ(write(fd, csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
+    close(fd);
+  });
+  const CommandResult result = RunCommandLine({"import", "in.fifo"});
+  writer.join();
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(ReadScoresFile().size(), 4u);
+}
+
+// A pipe is read up to the bound and then refused, as a larger file is.
+TEST_F(ImportTest, APipeIsReadNoFurtherThanTheBound) {
+  StandardInputFrom input(std::string(100000, 'x'));
+  FileBytes bytes;
+  std::string name, failure;
+  bool tooLarge = false;
+  EXPECT_FALSE(ReadImportInput("-", name, bytes, failure, tooLarge, 70000));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(failure, "standard input is larger than 70000 bytes");
+  EXPECT_EQ(bytes.Size, 0u);
 }
 
 TEST_F(ImportTest, UsageErrors) {
