@@ -465,7 +465,7 @@ int WriteHistoryImport(const HistoryImport& run) {
   return 0;
 }
 
-int ImportHistory(const std::string& fileName, bool dryRun) {
+int ImportHistory(const std::string& fileName, bool dryRun, const ImportDialect& dialect) {
   HistoryImport run;
   run.FileName = fileName;
   run.Now = HistoryNow();
@@ -473,6 +473,10 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
   std::string failure;
   bool tooLarge;
   if (!ReadImportInput(fileName, run.FileName, text, failure, tooLarge)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
     CommandMessage(failure);
     return 1;
   }
@@ -531,8 +535,12 @@ int RunHistory(int argc, char** argv) {
                                    {"output", required_argument, nullptr, 'o'},
                                    {"dry-run", no_argument, nullptr, 'n'},
                                    {"help", no_argument, nullptr, 'h'},
+                                   {"separator", required_argument, nullptr, ImportSeparatorOption},
+                                   {"decimal-comma", no_argument, nullptr, ImportDecimalCommaOption},
+                                   {"encoding", required_argument, nullptr, ImportEncodingOption},
                                    {nullptr, 0, nullptr, 0}};
   bool csv = false, dryRun = false, toFile = false;
+  ImportDialect dialect;
   std::string output;
   opterr = 0;
   optind = 0;
@@ -545,6 +553,9 @@ int RunHistory(int argc, char** argv) {
       toFile = true;
     } else if (c == 'n') {
       dryRun = true;
+    } else if (c >= ImportSeparatorOption && c <= ImportEncodingOption) {
+      std::string problem;
+      if (!TakeImportDialectOption(c, optarg, dialect, problem)) return UsageError(problem);
     } else if (c == 'h') {
       return ShowUsage();
     } else {
@@ -574,7 +585,7 @@ int RunHistory(int argc, char** argv) {
     }
     if (csv) return notFor("--csv");
     if (toFile) return notFor("-o");
-    return ImportHistory(extra, dryRun);
+    return ImportHistory(extra, dryRun, dialect);
   }
   if (more > 0) {
     return UsageError(std::string("history takes one key name; '") + extra +

@@ -622,16 +622,24 @@ bool ClaimForImport(ImportRun& run, bool late) {
 int RunImport(int argc, char** argv) {
   static const option Options[] = {{"dry-run", no_argument, nullptr, 'n'},
                                    {"update", no_argument, nullptr, 'u'},
+                                   {"separator", required_argument, nullptr, ImportSeparatorOption},
+                                   {"decimal-comma", no_argument, nullptr, ImportDecimalCommaOption},
+                                   {"encoding", required_argument, nullptr, ImportEncodingOption},
                                    {"help", no_argument, nullptr, 'h'},
                                    {nullptr, 0, nullptr, 0}};
   bool dryRun = false;
   bool update = false;
+  ImportDialect dialect;
   opterr = 0;
   optind = 0;
   int c;
   while ((c = getopt_long(argc, argv, ":nuh", Options, nullptr)) != -1) {
     if (c == 'n') dryRun = true;
     else if (c == 'u') update = true;
+    else if (c >= ImportSeparatorOption && c <= ImportEncodingOption) {
+      std::string problem;
+      if (!TakeImportDialectOption(c, optarg, dialect, problem)) return UsageError(problem);
+    }
     else if (c == 'h') return ShowUsage();
     else return UsageError(OptionProblem(c, argv));
   }
@@ -658,6 +666,10 @@ int RunImport(int argc, char** argv) {
                 " golfers can fill (2048 bytes each, the longest row of the export is about 1100)";
     }
     CommandMessage(failure);
+    return 1;
+  }
+  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
+    CommandMessage("nothing imported: " + failure);
     return 1;
   }
   CsvReader reader;

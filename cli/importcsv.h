@@ -48,6 +48,25 @@ std::string ShownField(std::string_view field);
 bool ReadImportInput(const std::string& given, std::string& name, FileBytes& bytes, std::string& failure,
                      bool& tooLarge, std::size_t most = SIZE_MAX);
 
+// How a spreadsheet saved the file: the separator (0: found from the
+// header), decimal commas, the encoding. --separator, --decimal-comma and
+// --encoding set them.
+struct ImportDialect {
+  char Separator = 0;
+  bool DecimalComma = false;
+  std::string Encoding = "utf-8";  // or "windows-1252", "iso-8859-1"
+};
+// The long options of the three imports, and their codes.
+enum { ImportSeparatorOption = 1000, ImportDecimalCommaOption, ImportEncodingOption };
+// Takes one of them; false, with the problem, for a value not known.
+bool TakeImportDialectOption(int code, const char* value, ImportDialect& dialect, std::string& problem);
+// The text as the reader takes it: UTF-8, comma-separated, decimal points.
+// A file that cannot be read as it is (UTF-16, bytes that are not UTF-8) is
+// refused with one line, in failure, saying what it looks like and the
+// option that reads it.
+bool NormalizeImportText(const ImportDialect& dialect, const std::string& name, FileBytes& text,
+                         std::string& failure);
+
 // The file being read, as the problems name it.
 struct ImportSource {
   std::string FileName;              // as the user gave it

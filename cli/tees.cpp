@@ -192,11 +192,21 @@ void ReadTeeRow(TeesRun& run, const std::vector<std::string_view>& fields, int l
 }
 
 int ImportTees(int argc, char** argv) {
-  static const option Options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  static const option Options[] = {{"help", no_argument, nullptr, 'h'},
+                                   {"separator", required_argument, nullptr, ImportSeparatorOption},
+                                   {"decimal-comma", no_argument, nullptr, ImportDecimalCommaOption},
+                                   {"encoding", required_argument, nullptr, ImportEncodingOption},
+                                   {nullptr, 0, nullptr, 0}};
+  ImportDialect dialect;
   opterr = 0;
   optind = 0;
   for (int c; (c = getopt_long(argc, argv, ":h", Options, nullptr)) != -1;) {
     if (c == 'h') return ShowUsage();
+    std::string problem;
+    if (c >= ImportSeparatorOption && c <= ImportEncodingOption) {
+      if (!TakeImportDialectOption(c, optarg, dialect, problem)) return UsageError(problem);
+      continue;
+    }
     return UsageError(OptionProblem(c, argv));
   }
   if (optind >= argc) return UsageError("tees import needs the CSV file to read");
@@ -209,6 +219,10 @@ int ImportTees(int argc, char** argv) {
   std::string failure;
   bool tooLarge;
   if (!ReadImportInput(argv[optind], run.FileName, text, failure, tooLarge)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
     CommandMessage(failure);
     return 1;
   }

@@ -57,7 +57,9 @@ TEST_F(ImportTest, EachProblemNamesLineAndColumnAndNothingIsWritten) {
        "parlenza: in.csv:2: first_name (column 4): longer than 10 characters"},
       {"not in code page 437", h + "JONES,,,\u20ac,,,,,,,,,,\r\n",
        "parlenza: in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
-      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "parlenza: in.csv:2: last_name (column 3): is not UTF-8 text"},
+      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n",
+       "parlenza: nothing imported: in.csv is not UTF-8 text (byte 0xE9 on line 2), as spreadsheets on Windows "
+       "save it: read it with --encoding windows-1252 (or iso-8859-1)"},
       {"a line break in a quoted name", h + "JONES,,\"Jo\r\nnes\",,,,,,,,,,,\r\n",
        "parlenza: in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
       {"total_scores not whole", h + "JONES,,,,2.5,,,,,,,,,\r\n",
@@ -260,7 +262,6 @@ TEST_F(ImportTest, ABadFieldIsShownEscapedAndCut) {
   const Case cases[] = {
       {"a zero byte", std::string("1\0" "2", 3), "1\\x002"},
       {"control bytes", "7\x1b[2J\x07", "7\\x1B[2J\\x07"},
-      {"bytes that are not UTF-8", "8\xff\xc3", "8\\xFF\\xC3"},
       {"a C1 control as UTF-8", "9\xc2\x9b", "9\\u009B"},
       {"UTF-8 text kept", "n\xc3\xa9uf", "n\xc3\xa9uf"},
       {"a backslash", "1\\2", "1\\\\2"},
@@ -639,6 +640,63 @@ TEST_F(ImportTest, APipeIsReadNoFurtherThanTheBound) {
   EXPECT_EQ(bytes.Size, 0u);
 }
 
+// The CSV of other spreadsheets: each file read to the same golfer.
+TEST_F(ImportTest, TheSeparatorsDecimalCommasAndEncodingsOfSpreadsheets) {
+  struct Case { const char* Name; std::string Csv; std::vector<std::string> Options; };
+  const Case cases[] = {
+      {"comma", "key_name,last_name,rating_1\r\nKING,\"K\xc3\xb6nig, Jr\",71.5\r\n", {}},
+      {"UTF-8 with a BOM", "\xEF\xBB\xBFkey_name,last_name,rating_1\r\nKING,\"K\xc3\xb6nig, Jr\",71.5\r\n", {}},
+      {"semicolons and decimal commas", "key_name;last_name;rating_1\r\nKING;K\xc3\xb6nig, Jr;71,5\r\n", {}},
+      {"tabs", "key_name\tlast_name\trating_1\nKING\t\"K\xc3\xb6nig, Jr\"\t71.5\n", {}},
+      {"commas with decimal commas in quotes", "key_name,last_name,rating_1\r\nKING,\"K\xc3\xb6nig, Jr\",\"71,5\"\r\n",
+       {"--decimal-comma"}},
+      {"separator given", "key_name;last_name;rating_1\r\nKING;K\xc3\xb6nig, Jr;71,5\r\n", {"--separator", ";"}},
+      {"Windows-1252", "key_name;last_name;rating_1\r\nKING;K\xf6nig, Jr;71,5\r\n", {"--encoding", "windows-1252"}},
+      {"ISO-8859-1", "key_name,last_name,rating_1\r\nKING,\"K\xf6nig, Jr\",71.5\r\n", {"--encoding", "iso-8859-1"}},
+  };
+  for (const Case& c : cases) {
+    WriteScoresFile({MakeGolfer("ADAMS", "Adams", "Ann")});
+    WriteFile("in.csv", c.Csv);
+    std::vector<std::string> args = {"import", "in.csv"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const CommandResult result = RunCommandLine(args);
+    ASSERT_EQ(result.Status, 0) << c.Name << "\n" << result.Err;
+    const std::vector<GolferRecord> records = ReadScoresFile();
+    ASSERT_EQ(records.size(), 2u) << c.Name;
+    EXPECT_EQ(FieldTrimmed(records[1].LastName), "K\x94nig, Jr") << c.Name;  // o-umlaut in code page 437
+    EXPECT_EQ(Bits(records[1].Slot[1].CourseRating), Bits(71.5f)) << c.Name;
+    CloseScoresFile();
+  }
+}
+
+// What cannot be read as it is: one line saying what it looks like and how
+// to read it, for each of the imports, and nothing written.
+TEST_F(ImportTest, AFileOfAnotherEncodingIsRefusedWithOneHint) {
+  struct Case { const char* Name; std::string Csv; std::string Hint; };
+  const std::string utf16 = "in.csv looks like UTF-16 text (as \"Unicode text\" is saved), which is not read: save "
+                            "it as CSV UTF-8, or convert it with iconv -f utf-16 -t utf-8";
+  const Case cases[] = {
+      {"UTF-16 with a BOM", std::string("\xFF\xFEk\0e\0y\0", 8), utf16},
+      {"UTF-16 without one", std::string("k\0e\0y\0", 6), utf16},
+      {"Windows-1252 bytes", "key_name,last_name\r\nKING,K\xf6nig\r\n8\xff\xc3,x\r\n",
+       "in.csv is not UTF-8 text (byte 0xF6 on line 2), as spreadsheets on Windows save it: read it with "
+       "--encoding windows-1252 (or iso-8859-1)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.csv", c.Csv);
+    for (const char* command : {"import", "history", "tees"}) {
+      std::vector<std::string> args = {command, "import", "in.csv"};
+      if (std::string(command) == "import") args.erase(args.begin());
+      const CommandResult result = RunCommandLine(args);
+      EXPECT_EQ(result.Status, 1) << c.Name << " " << command;
+      const std::string prefix = std::string(command) == "import" ? "parlenza: nothing imported: " : "parlenza: ";
+      EXPECT_EQ(result.Err, prefix + c.Hint + "\n") << c.Name << " " << command;
+      EXPECT_EQ(ReadFile("Scores.Ran"), Stored) << c.Name;
+      CloseScoresFile();
+    }
+  }
+}
+
 TEST_F(ImportTest, UsageErrors) {
   struct Case { std::vector<std::string> Args; const char* Message; };
   const Case cases[] = {
@@ -647,6 +705,9 @@ TEST_F(ImportTest, UsageErrors) {
       {{"import", "--dryrun", "a.csv"}, "parlenza: unknown option --dryrun\n"},
       {{"import", "--dry-run=yes", "a.csv"}, "parlenza: option --dry-run takes no value\n"},
       {{"import", "-x", "a.csv"}, "parlenza: unknown option -x\n"},
+      {{"import", "--separator", "|", "a.csv"}, "parlenza: --separator takes , ; or tab, not '|'\n"},
+      {{"import", "--encoding", "utf-16", "a.csv"},
+       "parlenza: --encoding takes utf-8, windows-1252 or iso-8859-1, not 'utf-16'\n"},
   };
   for (const Case& c : cases) {
     const CommandResult result = RunCommandLine(c.Args);
