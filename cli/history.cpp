@@ -465,13 +465,18 @@ int WriteHistoryImport(const HistoryImport& run) {
   return 0;
 }
 
-int ImportHistory(const std::string& fileName, bool dryRun) {
+int ImportHistory(const std::string& fileName, bool dryRun, const ImportDialect& dialect) {
   HistoryImport run;
   run.FileName = fileName;
   run.Now = HistoryNow();
   FileBytes text;
   std::string failure;
-  if (!ReadWholeFile(UserPath(fileName).c_str(), text, failure)) {
+  bool tooLarge;
+  if (!ReadImportInput(fileName, run.FileName, text, failure, tooLarge)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
     CommandMessage(failure);
     return 1;
   }
@@ -527,6 +532,7 @@ int ImportHistory(const std::string& fileName, bool dryRun) {
 
 int RunHistory(int argc, char** argv) {
   bool csv = false, dryRun = false, toFile = false;
+  ImportDialect dialect;
   std::string output;
   OptionReader options("history", argc, argv);
   for (int c; (c = options.Next()) != -1;) {
@@ -537,6 +543,9 @@ int RunHistory(int argc, char** argv) {
       toFile = true;
     } else if (c == 'n') {
       dryRun = true;
+    } else if (c >= ImportSeparatorOption && c <= ImportEncodingOption) {
+      std::string problem;
+      if (!TakeImportDialectOption(c, optarg, dialect, problem)) return UsageError(problem);
     } else {
       return options.Stop(c);
     }
@@ -564,7 +573,7 @@ int RunHistory(int argc, char** argv) {
     }
     if (csv) return notFor("--csv");
     if (toFile) return notFor("-o");
-    return ImportHistory(extra, dryRun);
+    return ImportHistory(extra, dryRun, dialect);
   }
   if (more > 0) {
     return UsageError(std::string("history takes one key name; '") + extra +
@@ -579,7 +588,8 @@ namespace {
 const CommandOption HistoryOptions[] = {{"csv", 0, nullptr, "CSV instead of the table", 'c'}};
 const CommandOption HistoryExportOptions[] = {
     {"output", 'o', "FILE", "write to FILE instead; - is standard output"}};
-const CommandOption HistoryImportOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
+const CommandOption HistoryImportOwnOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
+constexpr auto HistoryImportOptions = WithImportDialect(HistoryImportOwnOptions);
 }  // namespace
 
 const CommandEntry HistoryCommand = {.Name = "history",

@@ -1,4 +1,5 @@
-// parlenza import FILE [--dry-run]: adds the golfers of a CSV file, all of
+// parlenza import FILE [--update] [--dry-run]: adds the golfers of a CSV
+// file (and with --update takes its values for the golfers stored), all of
 // them or, when any row has a problem, none.
 #include <getopt.h>
 #include <sys/stat.h>
@@ -65,6 +66,7 @@ struct ImportRun : ImportSource {
   int ColumnOf[ImportCodeCount] = {}; // the CSV column of each code, or -1
   long Stored = 0;                   // the golfers in Scores.Ran as the reading began
   bool Stopped = false;              // the golfers too many for a record number: read no further
+  bool Update = false;               // --update: a stored key name takes the file's values
   ImportProblems Problems;
   std::vector<ImportPiece> Pieces;
   std::vector<std::string_view> Keys;  // each golfer to be added: the key name, trimmed
@@ -358,17 +360,20 @@ bool LoadStoredKeysToRead(std::string& failure) {
 }
 
 void CheckStoredKeys(ImportRun& run) {
+  std::size_t added = 0;
   for (std::size_t i = 0; i < run.Keys.size(); ++i) {
     const std::string key(run.Keys[i]);
-    if (KeyNameStored(key)) {
+    if (!KeyNameStored(key)) {
+      ++added;
+    } else if (!run.Update) {
       AddImportProblem(run, run.Problems, run.Lines[i], run.ColumnOf[KeyColumn],
                        CsvText(key.data(), key.size()) + " is already in " + ScoresFileName);
     }
   }
-  const long total = static_cast<long>(RecordCount) + static_cast<long>(run.Keys.size());
+  const long total = static_cast<long>(RecordCount) + static_cast<long>(added);
   if (total > KeyIndexCapacity && !run.Stopped) {
     AddImportProblem(run, run.Problems, 1, -1,
-                     std::to_string(run.Keys.size()) + " golfers and the " + std::to_string(RecordCount) + " in " +
+                     std::to_string(added) + " golfers and the " + std::to_string(RecordCount) + " in " +
                          ScoresFileName + " make more than the " + std::to_string(KeyIndexCapacity) +
                          " a record number can name");
   }
@@ -409,6 +414,189 @@ int WriteImportedGolfers(const ImportRun& run) {
   return 0;
 }
 
+// What --update does to the stored golfers: Stored (RecordCount records, as
+// stored) with the changed golfers in their places, Added the new ones, and
+// for a dry run the changes line by line.
+struct ImportUpdate {
+  std::string Stored;
+  std::string Added;
+  std::size_t Changed = 0, AddedCount = 0;
+  std::vector<std::string> Lines;
+};
+
+std::string ShownText(const char* field, std::size_t width) {
+  return "\"" + ShownField(CsvText(field, width)) + "\"";
+}
+
+std::string ShownReal(float value) {
+  std::string text;
+  AppendCsvReal(text, value);
+  return text;
+}
+
+// One field's change, "SMITH: last_name \"Smtih\" -> \"Smith\"", when before
+// and after differ.
+void NoteChange(ImportUpdate& update, const std::string& key, const std::string& name, const std::string& before,
+                const std::string& after) {
+  if (before != after) update.Lines.push_back(key + ": " + name + " " + before + " -> " + after);
+}
+
+// The stored golfer with the file's values for the columns the file has;
+// the handicap formed again when the slots or the count changed. false when
+// that handicap is one no one can use (the problem added).
+bool MergeGolfer(ImportRun& run, int line, const GolferRecord& file, GolferRecord& merged, ImportUpdate& update) {
+  const GolferRecord stored = merged;
+  struct TextColumn { int Code; char* To; const char* From; std::size_t Width; };
+  const TextColumn texts[] = {{StartColumn, merged.StartDate, file.StartDate, sizeof merged.StartDate},
+                              {LastColumn, merged.LastName, file.LastName, sizeof merged.LastName},
+                              {FirstColumn, merged.FirstName, file.FirstName, sizeof merged.FirstName}};
+  for (const TextColumn& text : texts) {
+    if (run.ColumnOf[text.Code] >= 0) std::memcpy(text.To, text.From, text.Width);
+  }
+  if (run.ColumnOf[MarkColumn] >= 0) merged.Mark = file.Mark;
+  bool slotsChanged = false;
+  int lastFilled = 0;
+  for (int k = 1; k <= SlotCount; ++k) {
+    ScoreSlot& slot = merged.Slot[k];
+    const ScoreSlot& from = file.Slot[k];
+    const int first = FixedColumnCount + SlotColumnCount * (k - 1);
+    if (run.ColumnOf[first + DatePart] >= 0) slot.ScoreDate = from.ScoreDate;
+    if (run.ColumnOf[first + ScorePart] >= 0) slot.Score = from.Score;
+    if (run.ColumnOf[first + RatingPart] >= 0) slot.CourseRating = from.CourseRating;
+    if (run.ColumnOf[first + SlopePart] >= 0) slot.SlopeRating = from.SlopeRating;
+    const ScoreSlot& old = stored.Slot[k];
+    slotsChanged = slotsChanged || slot.ScoreDate != old.ScoreDate || slot.Score != old.Score ||
+                   std::bit_cast<uint32_t>(slot.CourseRating) != std::bit_cast<uint32_t>(old.CourseRating) ||
+                   std::bit_cast<uint32_t>(slot.SlopeRating) != std::bit_cast<uint32_t>(old.SlopeRating);
+    if (!SlotIsEmpty(slot)) lastFilled = k;
+  }
+  // The count the file gives (or its rows' last filled slot, as import
+  // takes it); without the column, a count past the slots stays, one within
+  // them follows the slots when they changed.
+  const int storedCount = TotalScoresValue(stored);
+  int count = storedCount;
+  if (run.ColumnOf[TotalColumn] >= 0) count = TotalScoresValue(file);
+  else if (slotsChanged) count = storedCount > SlotCount ? storedCount : lastFilled;
+  if (slotsChanged || count != storedCount) {
+    FormImportedHandicap(merged, count);
+    if (std::isnan(merged.Handicap) || std::isinf(merged.Handicap)) {
+      AddImportProblem(run, run.Problems, line, -1,
+                       std::string("the handicap its scores give is ") +
+                           (std::isnan(merged.Handicap) ? "NaN" : "infinite"));
+      return false;
+    }
+  }
+
+  const std::string key = CsvText(merged.KeyName, sizeof merged.KeyName);
+  NoteChange(update, key, FixedColumnNames[StartColumn], ShownText(stored.StartDate, sizeof stored.StartDate),
+             ShownText(merged.StartDate, sizeof merged.StartDate));
+  NoteChange(update, key, FixedColumnNames[LastColumn], ShownText(stored.LastName, sizeof stored.LastName),
+             ShownText(merged.LastName, sizeof merged.LastName));
+  NoteChange(update, key, FixedColumnNames[FirstColumn], ShownText(stored.FirstName, sizeof stored.FirstName),
+             ShownText(merged.FirstName, sizeof merged.FirstName));
+  NoteChange(update, key, "total_scores", std::to_string(storedCount), std::to_string(TotalScoresValue(merged)));
+  NoteChange(update, key, "handicap", ShownReal(stored.Handicap), ShownReal(merged.Handicap));
+  NoteChange(update, key, "mark", stored.Mark == '*' ? "*" : "\"\"", merged.Mark == '*' ? "*" : "\"\"");
+  for (int k = 1; k <= SlotCount; ++k) {
+    const ScoreSlot& old = stored.Slot[k];
+    const ScoreSlot& slot = merged.Slot[k];
+    const std::string n = std::to_string(k);
+    NoteChange(update, key, SlotColumnNames[DatePart] + n, std::to_string(old.ScoreDate), std::to_string(slot.ScoreDate));
+    NoteChange(update, key, SlotColumnNames[ScorePart] + n, std::to_string(old.Score), std::to_string(slot.Score));
+    NoteChange(update, key, SlotColumnNames[RatingPart] + n, ShownReal(old.CourseRating), ShownReal(slot.CourseRating));
+    NoteChange(update, key, SlotColumnNames[SlopePart] + n, ShownReal(old.SlopeRating), ShownReal(slot.SlopeRating));
+  }
+  return true;
+}
+
+// Goes through the file's golfers (every row sound: no problem was found)
+// against the stored ones (count records as stored).
+void PlanUpdate(ImportRun& run, std::string stored, ImportUpdate& update) {
+  update.Stored = std::move(stored);
+  const std::size_t count = update.Stored.size() / RecordSize;
+  std::unordered_map<std::string_view, std::size_t> places(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view key(update.Stored.data() + i * RecordSize + OffKeyName, sizeof GolferRecord{}.KeyName);
+    places.emplace(key.substr(0, key.find_last_not_of(' ') + 1), i);
+  }
+  std::size_t golfer = 0;
+  for (const ImportPiece& piece : run.Pieces) {
+    for (std::size_t i = 0; i < piece.Lines.size(); ++i, ++golfer) {
+      const char* bytes = piece.Records.data() + i * RecordSize;
+      std::string_view key(bytes + OffKeyName, sizeof GolferRecord{}.KeyName);
+      key = key.substr(0, key.find_last_not_of(' ') + 1);
+      const auto place = places.find(key);
+      if (place == places.end()) {
+        update.Added.append(bytes, RecordSize);
+        ++update.AddedCount;
+        update.Lines.push_back(CsvText(key.data(), key.size()) + ": added");
+        continue;
+      }
+      GolferRecord file, merged;
+      DecodeRecord(reinterpret_cast<const unsigned char*>(bytes), file);
+      unsigned char* storedBytes = reinterpret_cast<unsigned char*>(update.Stored.data() + place->second * RecordSize);
+      DecodeRecord(storedBytes, merged);
+      const std::size_t lines = update.Lines.size();
+      if (!MergeGolfer(run, piece.Lines[i], file, merged, update)) continue;
+      if (update.Lines.size() == lines) continue;
+      ++update.Changed;
+      EncodeRecord(merged, storedBytes);
+    }
+  }
+}
+
+// The stored golfers as they are now: under the lock, or for a dry run read
+// without it (none when there is no file).
+bool StoredForUpdate(bool dryRun, std::string& stored, std::string& failure) {
+  if (dryRun) {
+    stored.clear();
+    if (access(ScoresFileName, F_OK) != 0 && errno == ENOENT) return true;
+    ScoresFileBytes file;
+    if (!ReadScoresBytes(file, failure)) return false;
+    stored.assign(file.Bytes.Data.get(), file.Count * RecordSize);
+    return true;
+  }
+  stored.assign(static_cast<std::size_t>(RecordCount) * RecordSize, '\0');
+  if (RecordCount > 0) ReadRecordBlock(1, RecordCount, reinterpret_cast<unsigned char*>(stored.data()));
+  return true;
+}
+
+// --update: the whole new file by the purge's swap, then the history caught
+// up from it, which takes a changed slot as a correction.
+int UpdateGolfers(ImportRun& run, bool dryRun) {
+  std::string stored, failure;
+  if (!StoredForUpdate(dryRun, stored, failure)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  ImportUpdate update;
+  PlanUpdate(run, std::move(stored), update);
+  if (!run.Problems.empty()) return ReportImportProblems(run.Problems, run.FileName);
+  if (dryRun) {
+    for (const std::string& line : update.Lines) std::printf("%s\n", line.c_str());
+    std::printf("%s would be updated and %zu added in %s (dry run: nothing written).\n",
+                GolferCount(update.Changed).c_str(), update.AddedCount, ScoresFileName);
+    return 0;
+  }
+  if (update.Changed == 0 && update.AddedCount == 0) {
+    std::printf("Updated no golfers and added none in %s.\n", ScoresFileName);
+    return 0;
+  }
+  const bool replaced = ReplaceScoresFile({update.Stored, update.Added}, failure);
+  if (!replaced) {
+    CommandMessage("nothing imported: " + failure);
+    return 1;
+  }
+  std::printf("Updated %s and added %zu in %s.\n", GolferCount(update.Changed).c_str(), update.AddedCount,
+              ScoresFileName);
+  if (failure.empty()) HistoryCatchUp(HistoryFromImport, failure);
+  if (!failure.empty()) {
+    CommandMessage(failure);
+    return 1;
+  }
+  return 0;
+}
+
 // Takes the lock and the stored golfers' key names. A file that holds none
 // needs no index (and makes no history); one claimed after the rows were
 // checked against none (it was missing) has its key names checked now.
@@ -433,10 +621,20 @@ bool ClaimForImport(ImportRun& run, bool late) {
 
 int RunImport(int argc, char** argv) {
   bool dryRun = false;
+  bool update = false;
+  ImportDialect dialect;
   OptionReader options("import", argc, argv);
   for (int c; (c = options.Next()) != -1;) {
-    if (c == 'n') dryRun = true;
-    else return options.Stop(c);
+    if (c == 'n') {
+      dryRun = true;
+    } else if (c == 'u') {
+      update = true;
+    } else if (c >= ImportSeparatorOption && c <= ImportEncodingOption) {
+      std::string problem;
+      if (!TakeImportDialectOption(c, optarg, dialect, problem)) return UsageError(problem);
+    } else {
+      return options.Stop(c);
+    }
   }
   if (optind >= argc) return UsageError("import needs the CSV file to read");
   if (argc - optind > 1) return UsageError(std::string("import reads one file; '") + argv[optind + 1] + "' is one too many");
@@ -449,15 +647,22 @@ int RunImport(int argc, char** argv) {
   run.Stored = FileStatPath(ScoresFileName, stored) == 0 && S_ISREG(stored.st_mode)
                    ? static_cast<long>(stored.st_size / RecordSize)
                    : 0;
+  // The stored golfers a file updates take no record number.
+  run.Update = update;
+  if (update) run.Stored = 0;
   FileBytes text;
   std::string failure;
-  const std::string path = UserPath(run.FileName);
-  if (!ReadWholeFile(path.c_str(), text, failure, ImportBytesMost)) {
-    if (failure == path + " is larger than " + std::to_string(ImportBytesMost) + " bytes") {
+  bool tooLarge;
+  if (!ReadImportInput(argv[optind], run.FileName, text, failure, tooLarge, ImportBytesMost)) {
+    if (tooLarge) {
       failure = "nothing imported: " + failure + ", more than " + std::to_string(KeyIndexCapacity) +
                 " golfers can fill (2048 bytes each, the longest row of the export is about 1100)";
     }
     CommandMessage(failure);
+    return 1;
+  }
+  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
+    CommandMessage("nothing imported: " + failure);
     return 1;
   }
   CsvReader reader;
@@ -481,6 +686,7 @@ int RunImport(int argc, char** argv) {
   CheckStoredKeys(run);
 
   if (!run.Problems.empty()) status = ReportImportProblems(run.Problems, run.FileName);
+  else if (update && dryRun) status = UpdateGolfers(run, true);
   else if (dryRun) {
     std::printf("%s would be added to %s (dry run: nothing written).\n", GolferCount(run.Keys.size()).c_str(),
                 ScoresFileName);
@@ -492,7 +698,7 @@ int RunImport(int argc, char** argv) {
     // Found under the lock just taken: golfers stored meanwhile.
     status = ReportImportProblems(run.Problems, run.FileName);
   } else {
-    status = WriteImportedGolfers(run);
+    status = update ? UpdateGolfers(run, false) : WriteImportedGolfers(run);
   }
   std::fflush(stdout);
   CloseScoresFileUnlessWritten();
@@ -500,11 +706,14 @@ int RunImport(int argc, char** argv) {
 }
 
 namespace {
-const CommandOption ImportOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
+const CommandOption ImportOwnOptions[] = {
+    {"dry-run", 'n', nullptr, "check the file and report, write nothing (with --update: list the changes)"},
+    {"update", 'u', nullptr, "stored golfers take the file's values for its columns"}};
+constexpr auto ImportOptions = WithImportDialect(ImportOwnOptions);
 }  // namespace
 
 const CommandEntry ImportCommand = {.Name = "import",
-                                    .Synopsis = "FILE [--dry-run]",
-                                    .Summary = "add the golfers of a CSV file",
+                                    .Synopsis = "FILE [--update] [--dry-run]",
+                                    .Summary = "add the golfers of a CSV file (FILE - is standard input)",
                                     .Options = ImportOptions,
                                     .Run = RunImport};

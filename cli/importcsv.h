@@ -2,6 +2,7 @@
 // What the two imports (import, history import) share: the header row, the
 // fields read as numbers and key names, and the problems, each on a line of
 // its own naming the line and the column.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/records.h"
 #include "store/record.h"
 
 // A problem found in a file that is read all or nothing, on the line it is on.
@@ -38,6 +41,46 @@ struct ImportProblems {
 // escaped too, and cut after 40 characters with "...", so a problem's line is
 // short and safe on a terminal whatever the field holds.
 std::string ShownField(std::string_view field);
+
+// Reads the file an import names, whole: "-" is standard input, and a pipe
+// or FIFO is read as a file is, to its end, before anything is checked.
+// name is set to the name the problems give it ("standard input" for "-").
+// false, with the reason in failure; tooLarge when it holds more than most
+// bytes.
+bool ReadImportInput(const std::string& given, std::string& name, FileBytes& bytes, std::string& failure,
+                     bool& tooLarge, std::size_t most = SIZE_MAX);
+
+// How a spreadsheet saved the file: the separator (0: found from the
+// header), decimal commas, the encoding. --separator, --decimal-comma and
+// --encoding set them.
+struct ImportDialect {
+  char Separator = 0;
+  bool DecimalComma = false;
+  std::string Encoding = "utf-8";  // or "windows-1252", "iso-8859-1"
+};
+// The long options of the three imports, and their codes.
+enum { ImportSeparatorOption = 1000, ImportDecimalCommaOption, ImportEncodingOption };
+// Their entries in a command's options: own, then the three.
+constexpr CommandOption ImportDialectOptions[] = {
+    {"separator", 0, ",|;|tab", "the file's separator (found from the header unless given)", ImportSeparatorOption},
+    {"decimal-comma", 0, nullptr, "numbers with a decimal comma", ImportDecimalCommaOption},
+    {"encoding", 0, "utf-8|windows-1252|iso-8859-1", "the file's encoding (UTF-8 unless given)",
+     ImportEncodingOption}};
+template <std::size_t N>
+constexpr std::array<CommandOption, N + 3> WithImportDialect(const CommandOption (&own)[N]) {
+  std::array<CommandOption, N + 3> all{};
+  for (std::size_t i = 0; i < N; ++i) all[i] = own[i];
+  for (std::size_t i = 0; i < 3; ++i) all[N + i] = ImportDialectOptions[i];
+  return all;
+}
+// Takes one of them; false, with the problem, for a value not known.
+bool TakeImportDialectOption(int code, const char* value, ImportDialect& dialect, std::string& problem);
+// The text as the reader takes it: UTF-8, comma-separated, decimal points.
+// A file that cannot be read as it is (UTF-16, bytes that are not UTF-8) is
+// refused with one line, in failure, saying what it looks like and the
+// option that reads it.
+bool NormalizeImportText(const ImportDialect& dialect, const std::string& name, FileBytes& text,
+                         std::string& failure);
 
 // The file being read, as the problems name it.
 struct ImportSource {

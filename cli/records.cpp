@@ -120,6 +120,39 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std
   return true;
 }
 
+bool ReadWholeStream(int fd, const std::string& name, FileBytes& bytes, std::string& failure, std::size_t most) {
+  bytes = FileBytes{};
+  std::size_t room = std::size_t{1} << 16;
+  bytes.Data.reset(new char[room]);
+  std::size_t have = 0;
+  // One byte past the bound is enough to know the input is too large.
+  while (have <= most) {
+    if (have + 1 == room) {
+      std::unique_ptr<char[]> larger(new char[2 * room]);
+      std::memcpy(larger.get(), bytes.Data.get(), have);
+      bytes.Data = std::move(larger);
+      room *= 2;
+    }
+    std::size_t got = 0;
+    const int error = FileReadSome(fd, bytes.Data.get() + have, room - 1 - have, got);
+    if (error != 0) {
+      failure = "Cannot read " + name + ": " + std::strerror(error);
+      bytes = FileBytes{};
+      return false;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  if (have > most) {
+    failure = name + " is larger than " + std::to_string(most) + " bytes";
+    bytes = FileBytes{};
+    return false;
+  }
+  bytes.Data[have] = '\0';
+  bytes.Size = have;
+  return true;
+}
+
 bool ReadScoresBytes(ScoresFileBytes& file, std::string& failure) {
   file = ScoresFileBytes{};
   if (!ReadWholeFile(ScoresFileName, file.Bytes, failure)) return false;

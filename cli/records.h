@@ -39,6 +39,11 @@ struct ScoresFileContents {
 // ("Cannot open members.csv: No such file or directory"); a file of more
 // than most bytes is not read ("members.csv is larger than 1000 bytes").
 bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std::size_t most = SIZE_MAX);
+// The same for what a descriptor gives to its end (a pipe, a FIFO,
+// standard input), name naming it in failure: read until more than most
+// bytes came, then refused.
+bool ReadWholeStream(int fd, const std::string& name, FileBytes& bytes, std::string& failure,
+                     std::size_t most = SIZE_MAX);
 
 // Reads every whole record, as stored or decoded. false, with the reason in
 // failure, when the file cannot be read (missing, unreadable, more records

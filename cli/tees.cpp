@@ -192,8 +192,13 @@ void ReadTeeRow(TeesRun& run, const std::vector<std::string_view>& fields, int l
 }
 
 int ImportTees(int argc, char** argv) {
+  ImportDialect dialect;
   OptionReader options("tees import", argc, argv);
-  if (const int c = options.Next(); c != -1) return options.Stop(c);
+  for (int c; (c = options.Next()) != -1;) {
+    std::string problem;
+    if (c < ImportSeparatorOption || c > ImportEncodingOption) return options.Stop(c);
+    if (!TakeImportDialectOption(c, optarg, dialect, problem)) return UsageError(problem);
+  }
   if (optind >= argc) return UsageError("tees import needs the CSV file to read");
   if (argc - optind > 1) {
     return UsageError(std::string("tees import reads one file; '") + argv[optind + 1] + "' is one too many");
@@ -202,7 +207,12 @@ int ImportTees(int argc, char** argv) {
   run.FileName = argv[optind];
   FileBytes text;
   std::string failure;
-  if (!ReadWholeFile(UserPath(run.FileName).c_str(), text, failure)) {
+  bool tooLarge;
+  if (!ReadImportInput(argv[optind], run.FileName, text, failure, tooLarge)) {
+    CommandMessage(failure);
+    return 1;
+  }
+  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
     CommandMessage(failure);
     return 1;
   }
@@ -317,5 +327,7 @@ const CommandOption TeesOptions[] = {{"csv", 0, nullptr, "CSV instead of the tab
 const CommandEntry TeesCommand = {
     .Name = "tees", .Synopsis = "[--csv]", .Summary = "the club's tee sets", .Options = TeesOptions, .Run = RunTees};
 // A form of tees: RunTees hands it to ImportTees.
-const CommandEntry TeesImportCommand = {
-    .Name = "tees import", .Synopsis = "FILE", .Summary = "replace the club's tee sets by those of a CSV file"};
+const CommandEntry TeesImportCommand = {.Name = "tees import",
+                                        .Synopsis = "FILE",
+                                        .Summary = "replace the club's tee sets by those of a CSV file",
+                                        .Options = ImportDialectOptions};

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -249,6 +250,23 @@ int FileRename(const char* from, const char* to) {
 
 int FileLink(const char* from, const char* to) {
   return PathStep(FileStepKind::Link, from, [&] { return link(from, to); });
+}
+
+int FileReadSome(int fd, void* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  StepVerdict verdict = TakeStep(FileStepKind::Read, DescriptorName(fd), fd);
+  if (verdict.Error != 0 && verdict.Error != EINTR) return verdict.Error;
+  for (;;) {
+    const ssize_t n = read(fd, data, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    pollfd wait = {fd, POLLIN, 0};
+    if (poll(&wait, 1, -1) < 0 && errno != EINTR) return errno;
+  }
 }
 
 int FileLinkOpen(int fd, const char* path) {

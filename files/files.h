@@ -36,6 +36,10 @@ int FileSyncFolder(const std::string& folder);
 void FileStartWriteback(int fd);
 int FileRename(const char* from, const char* to);
 int FileLink(const char* from, const char* to);
+// Reads from the position of fd (a pipe, a FIFO, a terminal) up to size
+// bytes, waiting for them when fd does not block; EINTR retried. got is how
+// many, 0 at the end of the input.
+int FileReadSome(int fd, void* data, std::size_t size, std::size_t& got);
 // Gives the file open on fd, made with O_TMPFILE and so without a name, the
 // name path (which must not exist), by linkat() through /proc/self/fd: no
 // privilege is needed for it, as it would be for AT_EMPTY_PATH.

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/csv.h"
 #include "files/files.h"
+#include "cli/importcsv.h"
 #include "harness.h"
 #include "run_command.h"
+#include "store/history.h"
 #include "store/storefile.h"
 
 namespace {
@@ -55,7 +58,9 @@ TEST_F(ImportTest, EachProblemNamesLineAndColumnAndNothingIsWritten) {
        "parlenza: in.csv:2: first_name (column 4): longer than 10 characters"},
       {"not in code page 437", h + "JONES,,,\u20ac,,,,,,,,,,\r\n",
        "parlenza: in.csv:2: first_name (column 4): holds U+20AC, which is not in code page 437"},
-      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n", "parlenza: in.csv:2: last_name (column 3): is not UTF-8 text"},
+      {"not UTF-8", h + "JONES,,Jon\xe9s,,,,,,,,,,,\r\n",
+       "parlenza: nothing imported: in.csv is not UTF-8 text (byte 0xE9 on line 2), as spreadsheets on Windows "
+       "save it: read it with --encoding windows-1252 (or iso-8859-1)"},
       {"a line break in a quoted name", h + "JONES,,\"Jo\r\nnes\",,,,,,,,,,,\r\n",
        "parlenza: in.csv:2: last_name (column 3): holds a line break, which a record cannot hold"},
       {"total_scores not whole", h + "JONES,,,,2.5,,,,,,,,,\r\n",
@@ -258,7 +263,6 @@ TEST_F(ImportTest, ABadFieldIsShownEscapedAndCut) {
   const Case cases[] = {
       {"a zero byte", std::string("1\0" "2", 3), "1\\x002"},
       {"control bytes", "7\x1b[2J\x07", "7\\x1B[2J\\x07"},
-      {"bytes that are not UTF-8", "8\xff\xc3", "8\\xFF\\xC3"},
       {"a C1 control as UTF-8", "9\xc2\x9b", "9\\u009B"},
       {"UTF-8 text kept", "n\xc3\xa9uf", "n\xc3\xa9uf"},
       {"a backslash", "1\\2", "1\\\\2"},
@@ -461,6 +465,239 @@ TEST_F(ImportTest, ARefusalAndAStopHaveThePrefix) {
   }
 }
 
+// --update: a stored golfer takes the file's values for its columns only,
+// a new one is added, and what the file leaves out stays.
+TEST_F(ImportTest, UpdateTakesTheFilesColumnsAndAddsTheNewGolfers) {
+  // The handicap's worked example, 14.591997 from five scores.
+  WriteScoresFile({MakeGolfer("SMITH", "Smith", "John",
+                              {{1201, 85, 71.5f, 125.0f}, {1130, 88, 70.2f, 118.0f}, {1120, 95, 72.0f, 130.0f},
+                               {1110, 90, 71.5f, 125.0f}, {1101, 85, 69.8f, 113.0f}},
+                              std::bit_cast<float>(0x416978D2u)),
+                   MakeGolfer("ADAMS", "Adams", "Ann")});
+  Stored = ReadFile("Scores.Ran");
+  WriteFile("in.csv", "key_name,last_name,score_1\r\nsmith,Smyth,86\r\nNEWBIE,Newman,90\r\nADAMS,Adams,\r\n");
+  CommandResult result = RunCommandLine({"import", "--update", "--dry-run", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  // The handicap formed again, as import forms it, from the changed slots.
+  GolferRecord changed = ReadScoresFile()[0];
+  changed.Slot[1].Score = 86;
+  FormImportedHandicap(changed, 5);
+  ASSERT_NE(Bits(changed.Handicap), 0x416978D2u);
+  std::string handicap;
+  AppendCsvReal(handicap, changed.Handicap);
+  EXPECT_EQ(result.Out,
+            "SMITH: last_name \"Smith\" -> \"Smyth\"\n"
+            "SMITH: handicap 14.591997 -> " + handicap + "\n"
+            "SMITH: score_1 85 -> 86\n"
+            "NEWBIE: added\n"
+            "1 golfer would be updated and 1 added in Scores.Ran (dry run: nothing written).\n");
+  EXPECT_EQ(ReadFile("Scores.Ran"), Stored);
+
+  result = RunCommandLine({"import", "--update", "in.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Updated 1 golfer and added 1 in Scores.Ran.\n");
+  const std::vector<GolferRecord> records = ReadScoresFile();
+  ASSERT_EQ(records.size(), 3u);
+  const GolferRecord& smith = records[0];
+  EXPECT_EQ(FieldTrimmed(smith.LastName), "Smyth");
+  EXPECT_EQ(FieldTrimmed(smith.FirstName), "John");  // not in the file: kept
+  EXPECT_EQ(smith.Slot[1].Score, 86);
+  EXPECT_EQ(smith.Slot[1].ScoreDate, 1201);
+  EXPECT_EQ(Bits(smith.Slot[1].CourseRating), Bits(71.5f));
+  EXPECT_EQ(TotalScoresValue(smith), 5);
+  EXPECT_EQ(smith.Slot[5].Score, 85);
+  EXPECT_EQ(Bits(smith.Handicap), Bits(changed.Handicap));
+  EXPECT_EQ(ReadFile("Scores.Ran").substr(RecordSize, RecordSize), Stored.substr(RecordSize, RecordSize));
+  EXPECT_EQ(FieldTrimmed(records[2].KeyName), "NEWBIE");
+  EXPECT_EQ(records[2].Slot[1].Score, 90);
+
+  // The same file again changes nothing.
+  result = RunCommandLine({"import", "--update", "in.csv"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Updated no golfers and added none in Scores.Ran.\n");
+}
+
+// A score changed by --update reaches the history as a correction: the old
+// row kept, marked corrected, the new one held.
+TEST_F(ImportTest, AnUpdatedScoreIsACorrectionInTheHistory) {
+  WriteFile("name.csv", "key_name,first_name\r\nSMITH,Jon\r\n");
+  ASSERT_EQ(RunCommandLine({"import", "--update", "name.csv"}).Status, 0);
+  WriteFile("score.csv", "key_name,score_1\r\nSMITH,84\r\n");
+  const CommandResult result = RunCommandLine({"import", "--update", "score.csv"});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  std::vector<HistoryRow> rows;
+  std::string failure;
+  ASSERT_TRUE(HistoryRows("SMITH" + std::string(15, ' '), true, rows, failure)) << failure;
+  ASSERT_EQ(rows.size(), 2u);
+  const HistoryRow& old = rows[0].Score == 85 ? rows[0] : rows[1];
+  const HistoryRow& now = rows[0].Score == 85 ? rows[1] : rows[0];
+  EXPECT_EQ(old.Score, 85);
+  EXPECT_FALSE(old.CorrectedAt.empty());
+  EXPECT_EQ(now.Score, 84);
+  EXPECT_TRUE(now.CorrectedAt.empty());
+  EXPECT_EQ(now.Source, HistoryFromImport);
+}
+
+// Refused as a whole, writing nothing: an unknown column, a bad field, a
+// golfer twice; the stored golfers are no problem for --update.
+TEST_F(ImportTest, AnUpdateWithAProblemWritesNothing) {
+  struct Case { const char* Csv; const char* Message; };
+  const Case cases[] = {
+      {"key_name,nickname\r\nSMITH,Smithy\r\n", "in.csv:1: nickname (column 2): not a column name of the export"},
+      {"key_name,score_1\r\nSMITH,86\r\nADAMS,x\r\n", "in.csv:3: score_1 (column 2): \"x\" is not a whole number"},
+      {"key_name,last_name\r\nSMITH,A\r\nsmith,B\r\n", "in.csv:3: key_name (column 1): SMITH is also on line 2"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.csv", c.Csv);
+    for (const char* dry : {"--update", "-n"}) {
+      const CommandResult result = RunCommandLine({"import", "--update", dry, "in.csv"});
+      EXPECT_EQ(result.Status, 1) << c.Csv;
+      EXPECT_NE(result.Err.find(std::string("parlenza: ") + c.Message + "\n"), std::string::npos) << result.Err;
+      EXPECT_EQ(result.Out, "") << c.Csv;
+      EXPECT_EQ(ReadFile("Scores.Ran"), Stored) << c.Csv;
+      CloseScoresFile();
+    }
+  }
+}
+
+// Standard input, given as "-", fed by a pipe for the length of a call.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(std::string text) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    saved_ = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    // A writer of its own: the text may be more than a pipe holds.
+    writer_ = std::thread([fd = ends[1], text = std::move(text)] {
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  ~StandardInputFrom() {
+    // A reader that stopped early leaves the writer blocked: the read end
+    // goes before the join.
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+    writer_.join();
+  }
+
+ private:
+  int saved_;
+  std::thread writer_;
+};
+
+// "-" and a FIFO are read whole, as a file is, before anything is written:
+// a problem anywhere in them writes nothing.
+TEST_F(ImportTest, StandardInputAndAFifoAreReadAsAFileIs) {
+  {
+    StandardInputFrom input("key_name,last_name\r\nKING,King\r\n");
+    const CommandResult result = RunCommandLine({"import", "-"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Added 1 golfer to Scores.Ran.\n");
+  }
+  EXPECT_EQ(FieldTrimmed(ReadScoresFile()[2].LastName), "King");
+  const std::string withKing = ReadFile("Scores.Ran");
+  {
+    std::string csv = "key_name,score_1\r\n";
+    for (int i = 0; i < 20000; ++i) csv += "P" + std::to_string(i) + ",80\r\n";
+    csv += "LAST,x\r\n";
+    StandardInputFrom input(csv);
+    const CommandResult result = RunCommandLine({"import", "-"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err,
+              "parlenza: standard input:20002: score_1 (column 2): \"x\" is not a whole number\n"
+              "parlenza: nothing imported: 1 problem in standard input\n");
+  }
+  EXPECT_EQ(ReadFile("Scores.Ran"), withKing);
+
+  ASSERT_EQ(mkfifo("in.fifo", 0600), 0);
+  std::thread writer([] {
+    const int fd = open("in.fifo", O_WRONLY | O_CLOEXEC);
+    const std::string csv = "key_name\r\nQUEEN\r\n";
+    EXPECT_EQ(write(fd, csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
+    close(fd);
+  });
+  const CommandResult result = RunCommandLine({"import", "in.fifo"});
+  writer.join();
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(ReadScoresFile().size(), 4u);
+}
+
+// A pipe is read up to the bound and then refused, as a larger file is.
+TEST_F(ImportTest, APipeIsReadNoFurtherThanTheBound) {
+  StandardInputFrom input(std::string(100000, 'x'));
+  FileBytes bytes;
+  std::string name, failure;
+  bool tooLarge = false;
+  EXPECT_FALSE(ReadImportInput("-", name, bytes, failure, tooLarge, 70000));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(failure, "standard input is larger than 70000 bytes");
+  EXPECT_EQ(bytes.Size, 0u);
+}
+
+// The CSV of other spreadsheets: each file read to the same golfer.
+TEST_F(ImportTest, TheSeparatorsDecimalCommasAndEncodingsOfSpreadsheets) {
+  struct Case { const char* Name; std::string Csv; std::vector<std::string> Options; };
+  const Case cases[] = {
+      {"comma", "key_name,last_name,rating_1\r\nKING,\"K\xc3\xb6nig, Jr\",71.5\r\n", {}},
+      {"UTF-8 with a BOM", "\xEF\xBB\xBFkey_name,last_name,rating_1\r\nKING,\"K\xc3\xb6nig, Jr\",71.5\r\n", {}},
+      {"semicolons and decimal commas", "key_name;last_name;rating_1\r\nKING;K\xc3\xb6nig, Jr;71,5\r\n", {}},
+      {"tabs", "key_name\tlast_name\trating_1\nKING\t\"K\xc3\xb6nig, Jr\"\t71.5\n", {}},
+      {"commas with decimal commas in quotes", "key_name,last_name,rating_1\r\nKING,\"K\xc3\xb6nig, Jr\",\"71,5\"\r\n",
+       {"--decimal-comma"}},
+      {"separator given", "key_name;last_name;rating_1\r\nKING;K\xc3\xb6nig, Jr;71,5\r\n", {"--separator", ";"}},
+      {"Windows-1252", "key_name;last_name;rating_1\r\nKING;K\xf6nig, Jr;71,5\r\n", {"--encoding", "windows-1252"}},
+      {"ISO-8859-1", "key_name,last_name,rating_1\r\nKING,\"K\xf6nig, Jr\",71.5\r\n", {"--encoding", "iso-8859-1"}},
+  };
+  for (const Case& c : cases) {
+    WriteScoresFile({MakeGolfer("ADAMS", "Adams", "Ann")});
+    WriteFile("in.csv", c.Csv);
+    std::vector<std::string> args = {"import", "in.csv"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const CommandResult result = RunCommandLine(args);
+    ASSERT_EQ(result.Status, 0) << c.Name << "\n" << result.Err;
+    const std::vector<GolferRecord> records = ReadScoresFile();
+    ASSERT_EQ(records.size(), 2u) << c.Name;
+    EXPECT_EQ(FieldTrimmed(records[1].LastName), "K\x94nig, Jr") << c.Name;  // o-umlaut in code page 437
+    EXPECT_EQ(Bits(records[1].Slot[1].CourseRating), Bits(71.5f)) << c.Name;
+    CloseScoresFile();
+  }
+}
+
+// What cannot be read as it is: one line saying what it looks like and how
+// to read it, for each of the imports, and nothing written.
+TEST_F(ImportTest, AFileOfAnotherEncodingIsRefusedWithOneHint) {
+  struct Case { const char* Name; std::string Csv; std::string Hint; };
+  const std::string utf16 = "in.csv looks like UTF-16 text (as \"Unicode text\" is saved), which is not read: save "
+                            "it as CSV UTF-8, or convert it with iconv -f utf-16 -t utf-8";
+  const Case cases[] = {
+      {"UTF-16 with a BOM", std::string("\xFF\xFEk\0e\0y\0", 8), utf16},
+      {"UTF-16 without one", std::string("k\0e\0y\0", 6), utf16},
+      {"Windows-1252 bytes", "key_name,last_name\r\nKING,K\xf6nig\r\n8\xff\xc3,x\r\n",
+       "in.csv is not UTF-8 text (byte 0xF6 on line 2), as spreadsheets on Windows save it: read it with "
+       "--encoding windows-1252 (or iso-8859-1)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.csv", c.Csv);
+    for (const char* command : {"import", "history", "tees"}) {
+      std::vector<std::string> args = {command, "import", "in.csv"};
+      if (std::string(command) == "import") args.erase(args.begin());
+      const CommandResult result = RunCommandLine(args);
+      EXPECT_EQ(result.Status, 1) << c.Name << " " << command;
+      const std::string prefix = std::string(command) == "import" ? "parlenza: nothing imported: " : "parlenza: ";
+      EXPECT_EQ(result.Err, prefix + c.Hint + "\n") << c.Name << " " << command;
+      EXPECT_EQ(ReadFile("Scores.Ran"), Stored) << c.Name;
+      CloseScoresFile();
+    }
+  }
+}
+
 TEST_F(ImportTest, UsageErrors) {
   struct Case { std::vector<std::string> Args; const char* Message; };
   const Case cases[] = {
@@ -469,6 +706,9 @@ TEST_F(ImportTest, UsageErrors) {
       {{"import", "--dryrun", "a.csv"}, "parlenza: unknown option --dryrun\n"},
       {{"import", "--dry-run=yes", "a.csv"}, "parlenza: option --dry-run takes no value\n"},
       {{"import", "-x", "a.csv"}, "parlenza: unknown option -x\n"},
+      {{"import", "--separator", "|", "a.csv"}, "parlenza: --separator takes , ; or tab, not '|'\n"},
+      {{"import", "--encoding", "utf-16", "a.csv"},
+       "parlenza: --encoding takes utf-8, windows-1252 or iso-8859-1, not 'utf-16'\n"},
   };
   for (const Case& c : cases) {
     const CommandResult result = RunCommandLine(c.Args);

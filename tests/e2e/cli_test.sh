@@ -93,6 +93,22 @@ e2e_wait_exit
 run import "$E2E_RUN/new.csv"
 e2e_expect_eq "$STATUS" 0 "import once the screens have ended: $(err)"
 
+e2e_case "import from a pipe, and --update"
+cd "$E2E_WORK"
+printf 'key_name,last_name\r\nQUEEN,Quuen\r\n' | "$BIN" import - >"$E2E_RUN/out" 2>"$E2E_RUN/err"
+e2e_expect_eq "$?" 0 "import - status: $(err)"
+e2e_expect_eq "$(out)" "Added 1 golfer to Scores.Ran." "import - summary"
+printf 'key_name,last_name\r\nQUEEN,Queen\r\nNEWBIE,Newman\r\n' >"$E2E_RUN/update.csv"
+cat "$E2E_RUN/update.csv" | "$BIN" import /dev/stdin --update --dry-run >"$E2E_RUN/out" 2>"$E2E_RUN/err"
+e2e_expect_eq "$(out)" 'QUEEN: last_name "Quuen" -> "Queen"
+NEWBIE: added
+1 golfer would be updated and 1 added in Scores.Ran (dry run: nothing written).' "--update --dry-run's list: $(err)"
+run import --update "$E2E_RUN/update.csv"
+e2e_expect_eq "$STATUS" 0 "--update status: $(err)"
+e2e_expect_eq "$(out)" "Updated 1 golfer and added 1 in Scores.Ran." "--update summary"
+run export
+grep -q '^QUEEN,[^,]*,Queen,' "$E2E_RUN/out" || e2e_fail "QUEEN not updated: $(out)"
+
 e2e_case "-C DIR: the screens and the commands use the file in DIR"
 club="$E2E_RUN/club"
 mkdir -p "$club"
