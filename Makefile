@@ -63,7 +63,8 @@ test: build
 # start-up with a full records file, bytes of one PgDn, purge times against
 # cp and sync of the same file, export and import of a full club against the
 # same, the score history's costs (BENCH_BASELINE: a parlenza built without
-# the history, to time against), playing handicaps against handicaps.
+# the history, to time against), playing handicaps against handicaps, the
+# published web site against export.
 BENCH_BASELINE ?=
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
@@ -75,6 +76,7 @@ bench: build
 	python3 bench/cli_bench.py $(BUILD)
 	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
 	python3 bench/playing_bench.py $(BUILD)
+	python3 bench/publish_bench.py $(BUILD)
 
 # The program and its man page under PREFIX; like `make run`, no GoogleTest.
 install:

@@ -36,6 +36,9 @@ const char* const UsageText =
     "  playing --tee TEE [--course C] [--gender M|F] [--allowance PCT] [--on DATE]\n"
     "          [--csv] [KEY...] index, course and playing handicaps from a tee set\n"
     "                           (gender M and allowance 95 unless given)\n"
+    "  publish DIR [--club NAME]\n"
+    "                           the handicap list and each golfer's scores as a\n"
+    "                           static web site in DIR, put in place whole\n"
     "  help                     this text\n"
     "\n"
     "Options:\n"
@@ -156,6 +159,7 @@ int CommandMain(int argc, char** argv, bool& runScreens) {
   if (command == "history") return RunHistory(count, args);
   if (command == "tees") return RunTees(count, args);
   if (command == "playing") return RunPlaying(count, args);
+  if (command == "publish") return RunPublish(count, args);
   if (command == "help") return ShowUsage();
   return UsageError("unknown command '" + command + "'");
 }

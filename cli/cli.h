@@ -16,3 +16,4 @@ int RunHandicaps(int argc, char** argv);
 int RunHistory(int argc, char** argv);
 int RunTees(int argc, char** argv);
 int RunPlaying(int argc, char** argv);
+int RunPublish(int argc, char** argv);

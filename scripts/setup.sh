@@ -28,6 +28,9 @@ PACKAGES=(
   "tmux            test     runs the real program in the end-to-end tests"
   "python3         test     checks records files in the end-to-end tests and runs the benchmarks"
   "sqlite3         test     reads the score history in the end-to-end tests and benchmarks"
+  "chromium        test     opens the published web site in the end-to-end tests: screenshots, the DOM, print to PDF"
+  "tidy            test     checks that every published page is valid HTML5"
+  "poppler-utils   test     reads the published list printed to PDF (pdftotext, pdfinfo)"
   "clang           ci       compiles the fuzz targets (libFuzzer)"
   "libclang-rt-dev ci       clang's sanitizer and libFuzzer runtimes"
 )
