@@ -64,7 +64,8 @@ test: build
 # start-up with a full records file, bytes of one PgDn, purge times against
 # cp and sync of the same file, the save with the redo file against one sync, export and import of a full club against the
 # same, the score history's costs (BENCH_BASELINE: a parlenza built without
-# the history, to time against), playing handicaps against handicaps.
+# the history, to time against), playing handicaps against handicaps, the
+# published web site against export.
 BENCH_BASELINE ?=
 bench: build
 	bash bench/idle_bench.sh $(BUILD)
@@ -78,6 +79,7 @@ bench: build
 	python3 bench/cli_bench.py $(BUILD)
 	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
 	python3 bench/playing_bench.py $(BUILD)
+	python3 bench/publish_bench.py $(BUILD)
 
 # The program, its man page and bash completion under PREFIX; like
 # `make run`, no GoogleTest.

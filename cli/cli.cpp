@@ -22,7 +22,8 @@ namespace {
 const CommandEntry* const Table[] = {
     &ExportCommand,  &ImportCommand,        &CheckCommand,         &HandicapsCommand,
     &HistoryCommand, &HistoryExportCommand, &HistoryImportCommand, &TeesCommand,
-    &TeesImportCommand, &PlayingCommand,    &HelpCommand,          &CompletionCommand,
+    &TeesImportCommand, &PlayingCommand,    &PublishCommand,       &HelpCommand,
+    &CompletionCommand,
 };
 
 const CommandOption Global[] = {

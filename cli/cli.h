@@ -24,6 +24,7 @@ extern const CommandEntry HistoryImportCommand;
 extern const CommandEntry TeesCommand;
 extern const CommandEntry TeesImportCommand;
 extern const CommandEntry PlayingCommand;
+extern const CommandEntry PublishCommand;
 extern const CommandEntry HelpCommand;
 extern const CommandEntry CompletionCommand;
 
@@ -38,3 +39,4 @@ int RunTees(int argc, char** argv);
 int RunPlaying(int argc, char** argv);
 int RunHelp(int argc, char** argv);
 int RunCompletion(int argc, char** argv);
+int RunPublish(int argc, char** argv);

@@ -32,9 +32,9 @@ offered() {
 # The command line ("|" between the words; a trailing "|" is Tab after a
 # blank) | what is offered ("," between, in sorted order; empty for nothing).
 cases=(
-  "parlenza||check,export,handicaps,help,history,import,playing,tees"
+  "parlenza||check,export,handicaps,help,history,import,playing,publish,tees"
   "parlenza|h|handicaps,help,history"
-  "parlenza|-C|club||check,export,handicaps,help,history,import,playing,tees"
+  "parlenza|-C|club||check,export,handicaps,help,history,import,playing,publish,tees"
   "parlenza|--data|=|club|ex|export"
   "parlenza|-C||club"
   "parlenza|--|--data,--help,--version"
@@ -60,7 +60,7 @@ cases=(
   "parlenza|playing|--gender||F,M"
   "parlenza|playing|--tee||"
   "parlenza|playing|--tee|White|--g|--gender"
-  "parlenza|help||check,export,handicaps,help,history,import,playing,tees"
+  "parlenza|help||check,export,handicaps,help,history,import,playing,publish,tees"
   "parlenza|help|t|tees"
   "parlenza|import|--||club,members.csv,tee sets.csv"
   "parlenza|import|--|--d|"

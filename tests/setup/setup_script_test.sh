@@ -60,21 +60,21 @@ installed() {
 }
 
 PROGRAM="ii g++|ii cmake|ii make|ii libncurses-dev|ii libsqlite3-dev|ii libxlsxwriter-dev"
-TESTS="ii libgtest-dev|ii tmux|ii python3|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|ii dpkg-dev|ii file"
+TESTS="ii libgtest-dev|ii tmux|ii python3|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|ii dpkg-dev|ii file|ii chromium|ii tidy|ii poppler-utils"
 
 # purpose | present packages ("|" between) | what it must install
 cases=(
   "program|$PROGRAM|none"
   "program||g++ cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev"
   "program|ii g++|ii make|ii libsqlite3-dev|cmake libncurses-dev libxlsxwriter-dev"
-  "test|$PROGRAM|libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui dpkg-dev file"
+  "test|$PROGRAM|libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui dpkg-dev file chromium tidy poppler-utils"
   "test|$PROGRAM|$TESTS|none"
-  "test|$PROGRAM|rc libgtest-dev|ii tmux|ii python3|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|ii dpkg-dev|ii file|libgtest-dev"
-  "test|ii g++|ii cmake|ii make|ii libncurses-dev:amd64|ii libsqlite3-dev:amd64|ii libxlsxwriter-dev:amd64|ii libgtest-dev:amd64|ii tmux|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|un python3|ii dpkg-dev|ii file:amd64|python3"
+  "test|$PROGRAM|rc libgtest-dev|ii tmux|ii python3|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|ii dpkg-dev|ii file|ii chromium|ii tidy|ii poppler-utils|libgtest-dev"
+  "test|ii g++|ii cmake|ii make|ii libncurses-dev:amd64|ii libsqlite3-dev:amd64|ii libxlsxwriter-dev:amd64|ii libgtest-dev:amd64|ii tmux|ii sqlite3|ii python3-openpyxl|ii libreoffice-calc-nogui|un python3|ii dpkg-dev|ii file:amd64|ii chromium|ii tidy:amd64|rc poppler-utils|python3 poppler-utils"
   "ci|$PROGRAM|$TESTS|clang libclang-rt-dev lintian debootstrap"
   "ci|$PROGRAM|$TESTS|ii clang|ii libclang-rt-dev|ii lintian|ii debootstrap|none"
   "ci|$PROGRAM|$TESTS|ii clang|ii libclang-rt-dev|rc lintian|un debootstrap|lintian debootstrap"
-  "ci||g++ cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui dpkg-dev file clang libclang-rt-dev lintian debootstrap"
+  "ci||g++ cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui dpkg-dev file chromium tidy poppler-utils clang libclang-rt-dev lintian debootstrap"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r -a fields <<<"$entry"
@@ -104,7 +104,7 @@ run test "ii g++" -- PATH="$TMP/nosudo"
 [ $status -eq 1 ] || fail "status $status"
 [ -s "$TMP/apt.log" ] && fail "apt-get was run"
 grep -q "needs root, and sudo is not installed" <<<"$out" || fail "message: $out"
-grep -q "apt-get install cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui dpkg-dev file" <<<"$out" || fail "no command to run: $out"
+grep -q "apt-get install cmake make libncurses-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev tmux python3 sqlite3 python3-openpyxl libreoffice-calc-nogui dpkg-dev file chromium tidy poppler-utils$" <<<"$out" || fail "no command to run: $out"
 
 case_name="not root, sudo wants a password, no terminal"
 cat >"$TMP/nosudo/sudo" <<'EOF'
