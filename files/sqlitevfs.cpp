@@ -15,12 +15,15 @@ sqlite3_vfs* Unix = nullptr;
 sqlite3_vfs LayerVfs;
 
 // The layer's file, with the unix VFS's own after it in the same allocation.
-struct alignas(16) LayerFile {
+// SQLite gives the memory of szOsFile bytes with 8-byte alignment; the unix
+// VFS's own file follows at sizeof(LayerFile), a multiple of 8.
+struct LayerFile {
   sqlite3_file Base;
   const char* Path;        // valid until xClose, SQLite promises
   bool FolderSyncDue;      // the unix VFS syncs the folder at a new journal's first sync
   sqlite3_file* Real;
 };
+static_assert(sizeof(LayerFile) % 8 == 0, "the unix VFS's file follows, 8-byte aligned");
 
 // The name in the steps' records: the history's files are in the current
 // directory, so their names alone.
