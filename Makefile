@@ -22,9 +22,16 @@ all: build
 # ACCEPTED purposes. The mark is written only once CMake has succeeded, so
 # the next make configures again after a failure. A folder whose first
 # configure failed (a cache but no Makefile) is cleared first: its cache may
-# hold what made it fail, a compiler or library not found.
+# hold what made it fail, a compiler or library not found. So is one
+# configured from another source folder (a fuzz build from before the fuzz
+# targets joined the main project), which CMake would refuse.
 define configure
 @dir='$(1)'; mark=$$(cat "$$dir/.configured" 2>/dev/null); \
+	home=$$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$$dir/CMakeCache.txt" 2>/dev/null); \
+	if [ -n "$$home" ] && [ "$$home" != '$(abspath $(2))' ]; then \
+	  echo "$$dir was configured from $$home: configuring it afresh"; \
+	  rm -rf "$$dir/CMakeCache.txt" "$$dir/CMakeFiles" "$$dir/Makefile"; mark=; \
+	fi; \
 	if [ -f "$$dir/Makefile" ] && [ -n "$$mark" ] && case ' $(3) ' in *" $$mark "*) true;; *) false;; esac; then exit 0; fi; \
 	rm -f "$$dir/.configured"; \
 	if [ -f "$$dir/CMakeCache.txt" ] && [ ! -f "$$dir/Makefile" ]; then \
@@ -122,15 +129,20 @@ sanitize:
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(SANITIZER_ENV) $(SANITIZE_BUILD)/bench_soak --keys $(SOAK_KEYS)
 
-# libFuzzer targets, built with clang in a build of their own. `make fuzz`
-# runs each for FUZZ_SECONDS; `make fuzz-short` is the quick run CI makes.
+# libFuzzer targets (fuzz/), built with clang in a build of their own: the
+# main project with -DPARLENZA_FUZZ=ON, so the same sources and flags.
+# `make fuzz` runs each for FUZZ_SECONDS, `make fuzz-short` is the quick run
+# CI makes; one target alone: `make fuzz-build`, then
+#   bash fuzz/run.sh build-fuzz fuzz_csv 60
+# which prints its runs, exec/s and coverage; a failing input is kept under
+# build-fuzz/artifacts/TARGET/, and `build-fuzz/TARGET FILE` runs it again.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 240
-FUZZ_TARGETS = fuzz_entry fuzz_forms fuzz_scores fuzz_session fuzz_whs
+FUZZ_TARGETS = fuzz_csv fuzz_entry fuzz_forms fuzz_scores fuzz_session fuzz_whs
 
 fuzz-build:
 	$(SETUP) ci
-	$(call configure,$(FUZZ_BUILD),fuzz,fuzz,fuzz,-DCMAKE_CXX_COMPILER=clang++)
+	$(call configure,$(FUZZ_BUILD),.,fuzz,fuzz,-DCMAKE_CXX_COMPILER=clang++ -DPARLENZA_FUZZ=ON -DBUILD_TESTING=OFF)
 	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build

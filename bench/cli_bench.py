@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Export and import of 32,767 golfers with 20 scores each, against a copy.
+"""Export, import and check of 32,767 golfers with 20 scores each, against a copy.
 
     bench/cli_bench.py [BUILD_DIR] [RUNS]
 
 Wall-clock time of `parlenza export -o FILE` (the CSV written, synced and
-renamed into place) and of `parlenza import FILE` into an empty folder (the
-new Scores.Ran written, synced and swapped in), each against `cp` of the same
-Scores.Ran followed by `sync` of the copy, the median of RUNS runs of each,
-taken in turn in the same run of this script. Goals: export at most 3x,
-import at most 5x.
+renamed into place), of `parlenza import FILE` into an empty folder (the
+new Scores.Ran written, synced and swapped in, and its 655,340 scores taken
+into the new History.db) and of `parlenza check`, each against `cp` of the
+same Scores.Ran followed by `sync` of the copy, the median of RUNS runs of
+each, taken in turn in the same run of this script: once on every core the
+script may use, once pinned to two of them (the affinity set for the
+commands, as taskset does). The club's history is made before the timing,
+so that export and check find it in step.
 """
 import os
 import random
@@ -51,11 +54,12 @@ def big_file(path):
     assert os.path.getsize(path) == RECORDS * 301
 
 
-def timed(argv, cwd):
+def timed(argv, cwd, cores=None):
+    pin = (lambda: os.sched_setaffinity(0, cores)) if cores else None
     start = time.perf_counter()
-    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=pin)
     took = time.perf_counter() - start
-    if done.returncode != 0:
+    if done.returncode != 0 and argv[-1] != "check":   # check's 1 is the problems it found
         sys.exit("%s failed (%d): %s" % (" ".join(argv), done.returncode, done.stderr.decode()))
     return took
 
@@ -67,6 +71,30 @@ def copy_and_sync(src, dst):
     return time.perf_counter() - start
 
 
+def measure(club, tmp, scores, csv, cores):
+    copies, exports, imports, checks = [], [], [], []
+    for run in range(RUNS):
+        target = os.path.join(tmp, "copy.Ran")
+        copies.append(copy_and_sync(scores, target))
+        os.remove(target)
+        exports.append(timed([BIN, "-C", club, "export", "-o", csv], tmp, cores))
+        checks.append(timed([BIN, "-C", club, "check"], tmp, cores))
+        empty = os.path.join(tmp, "empty%d" % run)
+        os.mkdir(empty)
+        imports.append(timed([BIN, "-C", empty, "import", csv], tmp, cores))
+        shutil.rmtree(empty)
+    copy = statistics.median(copies)
+    export = statistics.median(exports)
+    check = statistics.median(checks)
+    imported = statistics.median(imports)
+    where = "every core (%d)" % len(os.sched_getaffinity(0)) if cores is None else "two cores %s" % sorted(cores)
+    print("on %s:" % where)
+    print("  cp + sync of Scores.Ran  %7.1f ms" % (copy * 1e3))
+    print("  export -o FILE           %7.1f ms  %5.2fx  (goal <= 2.5x on two cores)" % (export * 1e3, export / copy))
+    print("  import into an empty dir %7.1f ms  %5.2fx  (goal <= 3.5x on two cores)" % (imported * 1e3, imported / copy))
+    print("  check                    %7.1f ms  %5.2fx  (goal <= export)" % (check * 1e3, check / copy))
+
+
 def main():
     if not os.access(BIN, os.X_OK):
         sys.exit("no parlenza binary in %s (build first)" % BUILD)
@@ -76,24 +104,13 @@ def main():
         scores = os.path.join(club, "Scores.Ran")
         big_file(scores)
         csv = os.path.join(tmp, "club.csv")
-        copies, exports, imports = [], [], []
-        for run in range(RUNS):
-            target = os.path.join(tmp, "copy.Ran")
-            copies.append(copy_and_sync(scores, target))
-            os.remove(target)
-            exports.append(timed([BIN, "-C", club, "export", "-o", csv], tmp))
-            empty = os.path.join(tmp, "empty%d" % run)
-            os.mkdir(empty)
-            imports.append(timed([BIN, "-C", empty, "import", csv], tmp))
-            shutil.rmtree(empty)
-        copy = statistics.median(copies)
-        export = statistics.median(exports)
-        imported = statistics.median(imports)
+        timed([BIN, "-C", club, "export", "-o", csv], tmp)   # the history made
         print("%d golfers, 20 scores each: Scores.Ran %.1f MB, CSV %.1f MB; median of %d runs"
               % (RECORDS, os.path.getsize(scores) / 1e6, os.path.getsize(csv) / 1e6, RUNS))
-        print("  cp + sync of Scores.Ran  %7.1f ms" % (copy * 1e3))
-        print("  export -o FILE           %7.1f ms  %5.2fx  (goal <= 3x)" % (export * 1e3, export / copy))
-        print("  import into an empty dir %7.1f ms  %5.2fx  (goal <= 5x)" % (imported * 1e3, imported / copy))
+        measure(club, tmp, scores, csv, None)
+        allowed = sorted(os.sched_getaffinity(0))
+        if len(allowed) > 2:
+            measure(club, tmp, scores, csv, set(allowed[:2]))
 
 
 if __name__ == "__main__":

@@ -588,7 +588,7 @@ namespace {
 const CommandOption HistoryOptions[] = {{"csv", 0, nullptr, "CSV instead of the table", 'c'}};
 const CommandOption HistoryExportOptions[] = {
     {"output", 'o', "FILE", "write to FILE instead; - is standard output"}};
-const CommandOption HistoryImportOwnOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
+constexpr CommandOption HistoryImportOwnOptions[] = {{"dry-run", 'n', nullptr, "check the file and report, write nothing"}};
 constexpr auto HistoryImportOptions = WithImportDialect(HistoryImportOwnOptions);
 }  // namespace
 

@@ -706,7 +706,7 @@ int RunImport(int argc, char** argv) {
 }
 
 namespace {
-const CommandOption ImportOwnOptions[] = {
+constexpr CommandOption ImportOwnOptions[] = {
     {"dry-run", 'n', nullptr, "check the file and report, write nothing (with --update: list the changes)"},
     {"update", 'u', nullptr, "stored golfers take the file's values for its columns"}};
 constexpr auto ImportOptions = WithImportDialect(ImportOwnOptions);

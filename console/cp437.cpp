@@ -72,7 +72,16 @@ std::string Utf8Encode(char32_t ch) {
 std::string Cp437ToUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char b : bytes) out += Utf8Encode(Cp437ToUnicode[b]);
+  // Printable ASCII is itself, and most of every printed line: taken a run
+  // at a time.
+  auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = at;
+    while (end < bytes.size() && plain(bytes[end])) ++end;
+    out.append(bytes, at, end - at);
+    if (end < bytes.size()) out += Utf8Encode(Cp437ToUnicode[static_cast<unsigned char>(bytes[end++])]);
+    at = end;
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 // next-zone rules, and the finished lines sent to the job's destination.
 #include "console/printer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/forms.h"
@@ -34,9 +35,13 @@ void FinishLine() {
 }
 
 void PutBytes(const std::string& text) {
-  for (char c : text) {
+  // As much as the line has room for at a time; a full line is finished
+  // only when more comes.
+  for (std::size_t at = 0; at < text.size();) {
     if (static_cast<int>(Line.size()) >= PrinterCols) FinishLine();
-    Line.push_back(c);
+    std::size_t n = std::min(text.size() - at, static_cast<std::size_t>(PrinterCols) - Line.size());
+    Line.append(text, at, n);
+    at += n;
   }
 }
 

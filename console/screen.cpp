@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/forms.h"
@@ -76,7 +77,15 @@ void PutByte(unsigned char byte) {
 void PrintText(const std::string& text, Ending ending) {
   int room = ScreenCols - (Screen.CursorCol - 1);
   if (static_cast<int>(text.size()) > room && Screen.CursorCol > 1) NewLine();
-  for (unsigned char b : text) PutByte(b);
+  // A row's worth at a time, placed as PutByte places each byte: every
+  // screen is drawn through here.
+  for (std::size_t at = 0; at < text.size();) {
+    if (Screen.CursorCol > ScreenCols) NewLine();
+    std::size_t n = std::min(text.size() - at, static_cast<std::size_t>(ScreenCols - Screen.CursorCol + 1));
+    std::memcpy(&Screen.Cells[Screen.CursorRow - 1][Screen.CursorCol - 1], text.data() + at, n);
+    Screen.CursorCol += static_cast<int>(n);
+    at += n;
+  }
   ApplyEnding(ending);
 }
 

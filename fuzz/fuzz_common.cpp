@@ -1,25 +1,57 @@
 #include "fuzz_common.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <map>
 
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "shell/state.h"
 #include "files/files.h"
+#include "store/history.h"
+#include "store/record.h"
+#include "store/storefile.h"
 
 std::string FuzzFatalMessage;
 
 namespace {
 std::string WorkDir;
+// The kept state: each file's name and bytes.
+std::map<std::string, std::string> Kept;
+
+std::vector<std::string> FolderFiles() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(".")) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// Written in place, so that a descriptor open on a file goes on naming it.
+void PutBackKept(const std::string& except) {
+  for (const auto& [name, bytes] : Kept) {
+    if (name != except && !FuzzFileHolds(name.c_str(), bytes)) FuzzWriteFile(name.c_str(), bytes);
+  }
+}
+
+void ResetState() {
+  HeadlessReset();
+  ResetScreenModel();
+  ResetProgramState();
+  ResetFileSteps();
+  FuzzFatalMessage.clear();
+}
 
 // At the end of a run the directory goes, with what the last input left.
 void RemoveWorkDir() {
+  Kept.clear();
   FuzzReset();
   if (chdir("/") == 0) rmdir(WorkDir.c_str());
 }
@@ -43,31 +75,90 @@ void FuzzEnterWorkDir() {
   setenv("PATH", "/nonexistent", 1);
 }
 
-void FuzzReset() {
+void FuzzKeepFolder() {
   CloseScoresFile();
-  if (DIR* d = opendir(".")) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlink(e->d_name);
-    }
-    closedir(d);
-  }
-  HeadlessReset();
-  ResetScreenModel();
-  ResetProgramState();
-  ResetFileSteps();
-  FuzzFatalMessage.clear();
+  Kept.clear();
+  for (const std::string& name : FolderFiles()) Kept[name] = FuzzReadFile(name.c_str());
 }
 
+void FuzzReset() {
+  CloseScoresFile();
+  for (const std::string& name : FolderFiles()) {
+    if (Kept.count(name) == 0) unlink(name.c_str());
+  }
+  PutBackKept("");
+  ResetState();
+}
+
+void FuzzResetKeepingOpen(FuzzHistory history) {
+  const bool carried = history == FuzzHistory::CarriedOver;
+  struct stat st;
+  if (carried && (stat(HistoryFileName, &st) != 0 || st.st_size > (256 << 10))) return FuzzReset();
+  for (const std::string& name : FolderFiles()) {
+    if (Kept.count(name) == 0 && name != ScoresFileName) unlink(name.c_str());
+  }
+  PutBackKept(carried ? HistoryFileName : "");
+  ResetState();
+}
+
+std::string FuzzFolderChanges(const char* ignore) {
+  std::string changes;
+  for (const std::string& name : FolderFiles()) {
+    if (name != ignore && Kept.count(name) == 0) changes += " " + name + " made;";
+  }
+  for (const auto& [name, bytes] : Kept) {
+    if (!FuzzFileExists(name.c_str())) {
+      changes += " " + name + " removed;";
+    } else if (!FuzzFileHolds(name.c_str(), bytes)) {
+      changes += " " + name + " changed;";
+    }
+  }
+  return changes;
+}
+
+namespace {
+// The file's bytes into buffer (resized to them); false when it cannot be
+// opened.
+bool ReadInto(const char* name, std::string& buffer) {
+  int fd = open(name, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  buffer.resize(fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = read(fd, buffer.data() + done, buffer.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  buffer.resize(done);
+  close(fd);
+  return true;
+}
+}  // namespace
+
 std::string FuzzReadFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  ReadInto(name, bytes);
+  return bytes;
+}
+
+bool FuzzFileHolds(const char* name, const std::string& bytes) {
+  // A buffer that is kept, so that a check allocates nothing once it is
+  // large enough.
+  static std::string buffer;
+  return ReadInto(name, buffer) && buffer == bytes;
 }
 
 void FuzzWriteFile(const char* name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) FuzzFail(std::string("cannot write ") + name);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) FuzzFail(std::string("cannot write ") + name);
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
 }
 
 bool FuzzFileExists(const char* name) {

@@ -153,5 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > 4096) return -1;
   CheckConversions(std::string(reinterpret_cast<const char*>(data), size));
   TypeIntoEntries(data, size);
+  // Keys left queued would be memory the input still holds, which libFuzzer
+  // takes for a possible leak and runs the input again to look for one.
+  HeadlessReset();
   return 0;
 }

@@ -1,7 +1,10 @@
-// Any bytes as "Scores.Ran": start-up, both searches, the record card, the
-// browse record view, the printed record, the club list and the purge. After
-// the purge every whole record of the input is in the new file (unmarked) or
-// in "DELETED.seq" (marked).
+// Any bytes as "Scores.Ran" (all but the first byte of the input): start-up
+// and both searches, then, as the first byte chooses, the record card of what
+// each search found, the browse record view, the printed record, the club
+// list or the purge. After the purge every whole record of the file is in the
+// new file (unmarked) or in "DELETED.seq" (marked).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -65,8 +68,8 @@ bool BeginsWith(int p, const std::string& prefix) {
 // Exact and prefix searches for a key name taken from the index: a search
 // that succeeds loads a record that answers it, one that fails leaves the
 // buffer alone; with clean key names both find what is there, the prefix
-// search the first of its matches.
-void Search(const std::string& key, bool clean) {
+// search the first of its matches; card: the record card shows the record.
+void Search(const std::string& key, bool clean, bool card) {
   GolferRecord before = CurrentRecord;
   bool found = FindKeyExact(key, CurrentRecord);
   if (found) {
@@ -93,7 +96,7 @@ void Search(const std::string& key, bool clean) {
     FUZZ_CHECK(Bytes(before) == Bytes(CurrentRecord), "a failed prefix search changed the buffer");
     FUZZ_CHECK(!clean || first == 0, "prefix search missed: " + prefix);
   }
-  ShowRecordCard(CurrentRecord);
+  if (card) ShowRecordCard(CurrentRecord);
 }
 
 // Each marked record's text fields, as its line in DELETED.seq quotes them.
@@ -116,7 +119,6 @@ void Purge(const std::vector<std::string>& records) {
   HeadlessKey(" ");
   FuzzEnd end = FuzzRun([] { PurgeMarkedRecords(CurrentRecord); });
   FUZZ_CHECK(end != FuzzEnd::Fatal, "the purge stopped the program: " + FuzzFatalMessage);
-  CloseScoresFile();
 
   std::string now = FuzzReadFile("Scores.Ran");
   FUZZ_CHECK(now.size() % RecordSize == 0, "the purged Scores.Ran holds a part record");
@@ -148,52 +150,76 @@ void Purge(const std::vector<std::string>& records) {
   FUZZ_CHECK(RecordCount == static_cast<int16_t>(kept.size()), "the index was not rebuilt after the purge");
 }
 
+// What a records file goes through after the start-up and the searches,
+// one each input rather than all: each costs about as much as the start-up,
+// and none depends on another having run first. The first byte of the input
+// chooses, so that the inputs found to reach something new in one go on
+// being tried in it.
+enum Use { Cards, RecordView, PrintedInFull, PrintedInPart, ClubList, PurgeFile, UseCount };
+
+void Browse(const std::string& keys) {
+  HeadlessReset();
+  HeadlessType("\r1\r");
+  HeadlessType(keys);
+  HeadlessType(" \x1b\x1b");
+  FuzzEnd browse = FuzzRun([] { BrowseRecords(CurrentRecord); });
+  FUZZ_CHECK(browse != FuzzEnd::Fatal, "browsing stopped the program: " + FuzzFatalMessage);
+  FuzzCheckPrinterFile();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzEnterWorkDir();
+  // The history as a club's first start makes it, holding no golfer yet.
+  FuzzWriteFile("Scores.Ran", "");
+  HeadlessKey(" ");
+  Expect(FuzzRun([] { StartUp(); }), "the first start-up");
+  unlink("Scores.Ran");
+  FuzzKeepFolder();
+  FuzzReset();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size > 64 * RecordSize) return -1;
-  FuzzReset();
-  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (size > 1 + 64 * RecordSize) return -1;
+  const Use use = size > 0 ? static_cast<Use>(data[0] % UseCount) : Cards;
+  const std::string input = size > 0 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : "";
   FuzzWriteFile("Scores.Ran", input);
   const std::vector<std::string> records = FuzzRecords(input);
 
   HeadlessKey(" ");
   Expect(FuzzRun([] { StartUp(); }), "start-up");
   CheckIndex(records);
-  FUZZ_CHECK(FuzzReadFile("Scores.Ran") == input, "start-up changed Scores.Ran");
+  FUZZ_CHECK(FuzzFileHolds("Scores.Ran", input), "start-up changed Scores.Ran");
 
   const bool clean = KeyNamesClean();
+  const bool cards = use == Cards;
   if (RecordCount > 0) {
-    for (int p : {1, (RecordCount + 1) / 2, static_cast<int>(RecordCount)}) Search(FieldTrimmed(KeyIndex[p].KeyName), clean);
+    for (int p : {1, (RecordCount + 1) / 2, static_cast<int>(RecordCount)}) {
+      Search(FieldTrimmed(KeyIndex[p].KeyName), clean, cards);
+    }
   }
-  Search("", clean);
+  Search("", clean, cards);
 
-  // The record view from the first golfer, two pages on and one back, then
-  // the printed record, in full and in part.
-  HeadlessReset();
-  HeadlessType("\r1\r");
-  HeadlessKey(ScanKey(ScanPgDn));
-  HeadlessKey(ScanKey(ScanPgDn));
-  HeadlessKey(ScanKey(ScanPgUp));
-  HeadlessType("PA\r");
-  HeadlessType("PP\r");
-  HeadlessType(" \x1b\x1b");
-  FuzzEnd browse = FuzzRun([] { BrowseRecords(CurrentRecord); });
-  FUZZ_CHECK(browse != FuzzEnd::Fatal, "browsing stopped the program: " + FuzzFatalMessage);
-  FuzzCheckPrinterFile();
-
-  HeadlessReset();
-  HeadlessType("Club\r06-15-2024\r\r");
-  Expect(FuzzRun([] { PrintList(CurrentRecord); }), "the club list");
-  FuzzCheckPrinterFile();
-
-  // Nothing so far writes: the file is as it came.
-  FUZZ_CHECK(FuzzReadFile("Scores.Ran") == input, "browsing or printing changed Scores.Ran");
-  Purge(records);
+  switch (use) {
+    case Cards: break;
+    // From the first golfer, two pages on and one back.
+    case RecordView: Browse(ScanKey(ScanPgDn) + ScanKey(ScanPgDn) + ScanKey(ScanPgUp)); break;
+    // The first golfer's.
+    case PrintedInFull: Browse("PA\r"); break;
+    case PrintedInPart: Browse("PP\r"); break;
+    case ClubList:
+      HeadlessReset();
+      HeadlessType("Club\r06-15-2024\r\r");
+      Expect(FuzzRun([] { PrintList(CurrentRecord); }), "the club list");
+      FuzzCheckPrinterFile();
+      break;
+    case PurgeFile: Purge(records); break;
+    case UseCount: break;
+  }
+  // Nothing but the purge writes: the file is as it came.
+  if (use != PurgeFile) FUZZ_CHECK(FuzzFileHolds("Scores.Ran", input), "browsing or printing changed Scores.Ran");
+  FuzzResetKeepingOpen(FuzzHistory::CarriedOver);
   return 0;
 }

@@ -99,14 +99,18 @@ void QueueKeys(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzEnterWorkDir();
+  // The six golfers and the history taken in from them at a first start;
+  // each session begins from both.
+  FuzzWriteFile("Scores.Ran", Fixture());
+  HeadlessKey(" ");
+  if (FuzzRun([] { StartUp(); }) != FuzzEnd::Returned) FuzzFail("the first start-up did not return");
+  FuzzKeepFolder();
+  FuzzReset();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > 2048) return -1;
-  FuzzReset();
-  FuzzWriteFile("Scores.Ran", Fixture());
-
   HeadlessKey(" ");  // past the welcome screen
   QueueKeys(data, size);
   FuzzEnd end = FuzzRun([] {
@@ -117,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Menu choice 7 finds no Vandrel4 on this PATH: "File not found" is the
   // one way the program may stop.
   if (end == FuzzEnd::Fatal) FUZZ_CHECK(FuzzFatalMessage == "File not found", "the program stopped: " + FuzzFatalMessage);
-  CloseScoresFile();
   Screen.TypingLine = false;
 
   std::string file = FuzzReadFile("Scores.Ran");
@@ -142,5 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(kept || Purged(deleted, g), std::string("golfer ") + g.Key + " was lost");
   }
   FuzzCheckPrinterFile();
+  FuzzResetKeepingOpen(FuzzHistory::PutBack);
   return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz_scores and fuzz_session under fuzz/seeds/.
+"""Writes the seed inputs of fuzz_scores, fuzz_session and fuzz_csv under fuzz/seeds/.
 
 The seeds are committed; run this again only to change them.
 """
@@ -43,15 +43,22 @@ twenty = [(500 + k, 75 + k % 9, 70.0 + k / 10, 120.0 + k) for k in range(20)]
 nan = 0x7FC00000
 inf = 0x7F800000
 
-write("fuzz_scores", "empty", b"")
-write("fuzz_scores", "three", record("JONES", "Jones", "Mary", scores=five, handicap=9.6)
-      + record("ADAMS", "Adams", "Peter") + record("BROWN", "Brown", "Ann", scores=twenty, handicap=4.5))
-write("fuzz_scores", "marked", record("SMITH", mark=b"*") + record("SMITHERS") + record("SMITHSON", mark=b"*")
-      + b"stray bytes after the last record")
-write("fuzz_scores", "hostile", record(b"\x1b[2J\x1b]0;x\x07", b"\x1b[31mRed\r\n", b"\x00\x07\x08\x09")
-      + record("NAN", handicap_bits=nan, scores=[(1, 2, struct.unpack("<f", struct.pack("<I", nan))[0], float("inf"))])
-      + record("INF", handicap_bits=inf, total="abc", mark=b"\0"))
-write("fuzz_scores", "duplicates", record("SAME", mark=b"*") + record("SAME") + record("SAME\x01") + record("SAM"))
+# fuzz_scores: each records file once for each use of it after the start-up,
+# which the first byte chooses, in the order of the target's Use.
+files = {
+    "empty": b"",
+    "three": record("JONES", "Jones", "Mary", scores=five, handicap=9.6)
+    + record("ADAMS", "Adams", "Peter") + record("BROWN", "Brown", "Ann", scores=twenty, handicap=4.5),
+    "marked": record("SMITH", mark=b"*") + record("SMITHERS") + record("SMITHSON", mark=b"*")
+    + b"stray bytes after the last record",
+    "hostile": record(b"\x1b[2J\x1b]0;x\x07", b"\x1b[31mRed\r\n", b"\x00\x07\x08\x09")
+    + record("NAN", handicap_bits=nan, scores=[(1, 2, struct.unpack("<f", struct.pack("<I", nan))[0], float("inf"))])
+    + record("INF", handicap_bits=inf, total="abc", mark=b"\0"),
+    "duplicates": record("SAME", mark=b"*") + record("SAME") + record("SAME\x01") + record("SAM"),
+}
+for name, data in files.items():
+    for use, use_name in enumerate(["cards", "view", "printall", "printpart", "list", "purge"]):
+        write("fuzz_scores", name + "-" + use_name, bytes([use]) + data)
 
 ESC, ENTER = "\x1b", "\r"
 PGDN, PGUP = "\0\x51", "\0\x49"
@@ -68,3 +75,31 @@ sessions = {
 }
 for name, keys in sessions.items():
     write("fuzz_session", name, keys.encode("latin-1"))
+
+# fuzz_csv: the CSV file given to import, over a club of JONES and SMITH.
+CRLF = "\r\n"
+fixed = ["key_name", "start_date", "last_name", "first_name", "total_scores", "handicap", "mark", "whs_index"]
+header = ",".join(fixed + ["%s_%d" % (part, k) for k in range(1, 21) for part in ("date", "score", "rating", "slope")])
+
+
+def export_row(key, last, first, scores, handicap, mark=""):
+    slots = []
+    for k in range(20):
+        d, sc, r, sl = scores[k] if k < len(scores) else (0, 0, 0, 0)
+        slots += [str(d), str(sc), "%g" % r, "%g" % sl]
+    return ",".join([key, "01-01-24", last, first, str(len(scores)), handicap, mark, ""] + slots)
+
+
+csvs = {
+    "good": header + CRLF + export_row("BROWN", "Brown", "Ann", twenty, "4.5") + CRLF
+    + export_row("ADAMS", "Adams", "Peter", five, "9.6", "*") + CRLF,
+    "header_only": header + CRLF,
+    "quoted": "key_name,last_name,first_name,date_1,score_1,rating_1,slope_1" + CRLF
+    + '"O\'BRIEN, JR","O\'Brien, Jr","Se""an",601,85,"71.5",113' + CRLF
+    + '"M\u00dcLLER","M\u00fcller","Ann ""Jo""",,,,' + CRLF,
+    "bad_numbers": "key_name,total_scores,mark,date_1,score_1,rating_1,slope_1,date_2,score_2" + CRLF
+    + "GREEN,-1,x,40000,abc,1e99,nan,+12,0099" + CRLF
+    + "JONES,2,*,601,85,71.5,113,602,32768" + CRLF,
+}
+for name, text in csvs.items():
+    write("fuzz_csv", name, text.encode("utf-8"))

@@ -11,9 +11,10 @@ target=$2
 seconds=$3
 
 case $target in
+  fuzz_csv) max_len=8192 ;;
   fuzz_entry) max_len=600 ;;
   fuzz_forms) max_len=6 ;;
-  fuzz_scores) max_len=$((64 * 301)) ;;
+  fuzz_scores) max_len=$((1 + 64 * 301)) ;;
   fuzz_session) max_len=2048 ;;
   fuzz_whs) max_len=4096 ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;

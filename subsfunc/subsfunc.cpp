@@ -33,6 +33,9 @@ void PutAt(int row, int col, const std::string& text, Ending ending = Ending::Co
 }
 
 std::string Run(const std::string& piece, int count) {
+  if (count <= 0) return "";
+  // The box pieces are single bytes: filled at once, not appended one by one.
+  if (piece.size() == 1) return std::string(static_cast<std::size_t>(count), piece[0]);
   std::string s;
   for (int i = 0; i < count; ++i) s += piece;
   return s;

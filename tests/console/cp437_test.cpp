@@ -41,6 +41,18 @@ TEST(Cp437, EveryByteIsAPrintableGlyphThatMapsBack) {
   EXPECT_EQ(Cp437ToUnicode[0], U' ');
 }
 
+// Each byte of a text becomes its own glyph, whatever bytes are around it.
+TEST(Cp437, EveryByteOfATextBecomesItsGlyph) {
+  std::string all, expected;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+    expected += Utf8Encode(Cp437ToUnicode[b]);
+  }
+  EXPECT_EQ(Cp437ToUtf8(all), expected);
+  EXPECT_EQ(Cp437ToUtf8("ab\x7f" "cd"), "ab⌂cd");
+  EXPECT_EQ(Cp437ToUtf8(""), "");
+}
+
 TEST(Cp437, Utf8BothWays) {
   EXPECT_EQ(Cp437ToUtf8("\xc9\xcd\xbb"), "╔═╗");
   EXPECT_EQ(Cp437ToUtf8("caf\x82 \x9c" "5"), "café £5");

@@ -48,6 +48,19 @@ TEST_F(ScreenOutput, EndingALineOnRow25ScrollsTheScreenUp) {
   EXPECT_EQ(Screen.CursorRow, 25);
 }
 
+TEST_F(ScreenOutput, AnItemRunningOnPastRow25ScrollsAtEachRowItFills) {
+  Locate(1, 1);
+  PrintText("top", Ending::Continue);
+  Locate(25, 1);
+  PrintText(std::string(80, 'a') + std::string(80, 'b') + "cc", Ending::Continue);
+  EXPECT_EQ(Row(22), "");
+  EXPECT_EQ(Row(23), std::string(80, 'a'));
+  EXPECT_EQ(Row(24), std::string(80, 'b'));
+  EXPECT_EQ(Row(25), "cc");
+  EXPECT_EQ(Screen.CursorRow, 25);
+  EXPECT_EQ(Screen.CursorCol, 3);
+}
+
 TEST_F(ScreenOutput, NumberItemsKeepTheirForms) {
   Locate(2, 1);
   PrintText("a", Ending::Continue);

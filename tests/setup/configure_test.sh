@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Makefile's configure step in a build folder of its own: a folder left by
 # a failed configure is configured again, `make run`'s program-only folder
-# needs no GoogleTest, gains the tests for `make test` and keeps them, and a
-# configured folder is not configured again.
+# needs no GoogleTest, gains the tests for `make test` and keeps them, a
+# configured folder is not configured again, and one configured from another
+# source folder is.
 set -u
 SRC="${PARLENZA_SOURCE:?PARLENZA_SOURCE names the source tree}"
 TMP=$(mktemp -d)
@@ -66,6 +67,13 @@ mk configure-program CMAKE=false
 mk configure-tests CMAKE=false
 [ $status -eq 0 ] || fail "CMake was run again: $out"
 [ "$(cache BUILD_TESTING)" = ON ] || fail "BUILD_TESTING is '$(cache BUILD_TESTING)'"
+
+step="a folder configured from another source folder is configured afresh"
+sed -i "s|^CMAKE_HOME_DIRECTORY:INTERNAL=.*|CMAKE_HOME_DIRECTORY:INTERNAL=$SRC/fuzz|" "$B/CMakeCache.txt"
+mk configure-program
+[ $status -eq 0 ] || fail "status $status: $out"
+grep -q "was configured from $SRC/fuzz: configuring it afresh" <<<"$out" || fail "does not say so: $out"
+[ "$(cache CMAKE_HOME_DIRECTORY)" = "$(cd "$SRC" && pwd -P)" ] || fail "the source folder is '$(cache CMAKE_HOME_DIRECTORY)'"
 
 [ $failures -eq 0 ] || exit 1
 echo "configure step: all cases passed"
