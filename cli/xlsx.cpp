@@ -1,6 +1,7 @@
 #include "cli/xlsx.h"
 
 #include <unistd.h>
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cli/command.h"
@@ -20,6 +22,56 @@
 #include "files/files.h"
 
 namespace {
+
+// libxlsxwriter, and the compression and crypto libraries it brings, are
+// loaded only when a workbook is written: linked in, they would be loaded at
+// every start of the program, the screens' included (about 1.4 ms here).
+struct XlsxLibrary {
+  bool Tried = false;
+  bool Loaded = false;
+  std::string Failure;
+  decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+  decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+  decltype(&::workbook_add_format) workbook_add_format = nullptr;
+  decltype(&::workbook_close) workbook_close = nullptr;
+  decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+  decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+  decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+  decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+  decltype(&::format_set_bold) format_set_bold = nullptr;
+  decltype(&::format_set_num_format) format_set_num_format = nullptr;
+  decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+XlsxLibrary Xlsx;
+
+bool LoadXlsx() {
+  if (Xlsx.Tried) return Xlsx.Loaded;
+  Xlsx.Tried = true;
+  void* library = dlopen(PARLENZA_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    Xlsx.Failure = std::string("cannot load ") + PARLENZA_XLSXWRITER_SONAME + " (Debian package libxlsxwriter4): " + dlerror();
+    return false;
+  }
+  const auto take = [library](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+    return function != nullptr;
+  };
+  bool all = true;
+  all = take(Xlsx.workbook_new_opt, "workbook_new_opt") && all;
+  all = take(Xlsx.workbook_add_worksheet, "workbook_add_worksheet") && all;
+  all = take(Xlsx.workbook_add_format, "workbook_add_format") && all;
+  all = take(Xlsx.workbook_close, "workbook_close") && all;
+  all = take(Xlsx.worksheet_write_string, "worksheet_write_string") && all;
+  all = take(Xlsx.worksheet_write_number, "worksheet_write_number") && all;
+  all = take(Xlsx.worksheet_freeze_panes, "worksheet_freeze_panes") && all;
+  all = take(Xlsx.worksheet_set_column, "worksheet_set_column") && all;
+  all = take(Xlsx.format_set_bold, "format_set_bold") && all;
+  all = take(Xlsx.format_set_num_format, "format_set_num_format") && all;
+  all = take(Xlsx.lxw_strerror, "lxw_strerror") && all;
+  if (!all) Xlsx.Failure = std::string(PARLENZA_XLSXWRITER_SONAME) + " lacks a function the workbook needs";
+  Xlsx.Loaded = all;
+  return all;
+}
 
 // The columns of text: the key name, the start date and the names, the
 // first four of the export. A slot's date (MMDD) is a number, as the record
@@ -57,7 +109,7 @@ void Note(Sheet& sheet, lxw_error error) {
 
 void WriteText(Sheet& sheet, lxw_col_t column, std::string_view text, lxw_format* format) {
   if (text.empty()) return;
-  Note(sheet, worksheet_write_string(sheet.Cells, sheet.Row, column, std::string(text).c_str(), format));
+  Note(sheet, Xlsx.worksheet_write_string(sheet.Cells, sheet.Row, column, std::string(text).c_str(), format));
 }
 
 void WriteHeader(Sheet& sheet, const std::vector<std::string_view>& fields) {
@@ -67,9 +119,9 @@ void WriteHeader(Sheet& sheet, const std::vector<std::string_view>& fields) {
     WriteText(sheet, column, fields[c], sheet.Header);
     if (!IsTextColumn(fields[c])) continue;
     sheet.TextColumn[c] = 1;
-    Note(sheet, worksheet_set_column(sheet.Cells, column, column, 16, sheet.Text));
+    Note(sheet, Xlsx.worksheet_set_column(sheet.Cells, column, column, 16, sheet.Text));
   }
-  worksheet_freeze_panes(sheet.Cells, 1, 0);
+  Xlsx.worksheet_freeze_panes(sheet.Cells, 1, 0);
 }
 
 void WriteRow(Sheet& sheet, const std::vector<std::string_view>& fields) {
@@ -80,7 +132,7 @@ void WriteRow(Sheet& sheet, const std::vector<std::string_view>& fields) {
       // In a cell the text is safe as it is: the guard comes off.
       WriteText(sheet, column, CsvUnguardedField(fields[c]), sheet.Text);
     } else if (FiniteNumber(fields[c], number)) {
-      Note(sheet, worksheet_write_number(sheet.Cells, sheet.Row, column, number, nullptr));
+      Note(sheet, Xlsx.worksheet_write_number(sheet.Cells, sheet.Row, column, number, nullptr));
     } else {
       WriteText(sheet, column, fields[c], sheet.Text);
     }
@@ -115,34 +167,38 @@ bool WriteSheet(Sheet& sheet, std::size_t count, const std::function<const std::
 // own temporary files there too.
 bool MakeWorkbook(const std::string& folder, const std::string& file, std::size_t count,
                   const std::function<const std::string&(std::size_t)>& part) {
+  if (!LoadXlsx()) {
+    CommandMessage(Xlsx.Failure);
+    return false;
+  }
   lxw_workbook_options options{};
   // Rows go out as they are written: a large club needs no more memory.
   options.constant_memory = LXW_TRUE;
   std::string tmpdir = folder;
   options.tmpdir = tmpdir.data();
-  lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
+  lxw_workbook* book = Xlsx.workbook_new_opt(file.c_str(), &options);
   if (book == nullptr) {
     CommandMessage("cannot make the workbook: out of memory");
     return false;
   }
   Sheet sheet;
-  sheet.Cells = workbook_add_worksheet(book, "Golfers");
-  sheet.Text = workbook_add_format(book);
-  sheet.Header = workbook_add_format(book);
+  sheet.Cells = Xlsx.workbook_add_worksheet(book, "Golfers");
+  sheet.Text = Xlsx.workbook_add_format(book);
+  sheet.Header = Xlsx.workbook_add_format(book);
   if (sheet.Cells == nullptr || sheet.Text == nullptr || sheet.Header == nullptr) {
-    workbook_close(book);
+    Xlsx.workbook_close(book);
     CommandMessage("cannot make the workbook: out of memory");
     return false;
   }
-  format_set_num_format(sheet.Text, "@");
-  format_set_bold(sheet.Header);
+  Xlsx.format_set_num_format(sheet.Text, "@");
+  Xlsx.format_set_bold(sheet.Header);
   const bool formed = WriteSheet(sheet, count, part);
   // Closing writes the file, and frees the workbook whatever happens.
-  const lxw_error closed = workbook_close(book);
+  const lxw_error closed = Xlsx.workbook_close(book);
   if (!formed) return false;
   Note(sheet, closed);
   if (sheet.Error != LXW_NO_ERROR) {
-    CommandMessage(std::string("cannot make the workbook: ") + lxw_strerror(sheet.Error));
+    CommandMessage(std::string("cannot make the workbook: ") + Xlsx.lxw_strerror(sheet.Error));
     return false;
   }
   return true;
