@@ -244,6 +244,7 @@ constexpr DigestFactors SlotFactors;
 int64_t SlotsDigest(const unsigned char* bytes) {
   const unsigned char* slots = bytes + OffSlots;
   uint64_t sum = 0;
+#pragma GCC unroll 30
   for (int i = 0; i < DigestWords; ++i) sum += DigestWord(slots + 8 * i) * SlotFactors.Of[i];
   uint64_t count = 0;
   std::memcpy(&count, bytes + OffTotalScores, 3);
