@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "store/history.h"
 
 void ProgramTest::SetUp() {
   OldDir = std::filesystem::current_path().string();
@@ -119,4 +121,24 @@ std::string At(const std::vector<std::pair<int, std::string>>& items) {
     line += text;
   }
   return line;
+}
+
+std::vector<std::string> HistoryQuery(const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(HistoryFileName, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      if (c > 0) row += '|';
+      const unsigned char* text = sqlite3_column_text(stmt, c);
+      row += text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : "-";
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
 }

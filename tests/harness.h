@@ -50,6 +50,9 @@ class ProgramTest : public ::testing::Test {
   std::string OldDir;
 };
 
+// The rows of a query on History.db, columns joined by '|', NULL as "-".
+std::vector<std::string> HistoryQuery(const std::string& sql);
+
 // A golfer for fixture files. Scores are given newest first, each as
 // {date, score, course rating, slope rating}.
 struct FixtureScore { int16_t Date; int16_t Score; float Rating; float Slope; };

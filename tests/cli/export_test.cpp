@@ -235,7 +235,9 @@ TEST_F(ExportTest, WorkbookIsWrittenAsAnyOutputFile) {
     ResetFileSteps();
     // Only the clearing away of the temporary workbook, once the output is
     // in place, may leave it behind when it is the step that fails.
-    if (result.Status != 0) EXPECT_TRUE(tmpIsEmpty());
+    if (result.Status != 0) {
+      EXPECT_TRUE(tmpIsEmpty());
+    }
     for (const auto& left : std::filesystem::recursive_directory_iterator(Dir + "/tmp")) {
       if (left.is_regular_file()) std::filesystem::remove(left.path());
     }

@@ -18,27 +18,6 @@
 
 namespace {
 
-// The rows of a query on History.db, columns joined by '|', NULL as "-".
-std::vector<std::string> Query(const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(HistoryFileName, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      if (c > 0) row += '|';
-      const unsigned char* text = sqlite3_column_text(stmt, c);
-      row += text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : "-";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return rows;
-}
-
 // A byte order mark, LF and CR LF line ends, blanks around fields, a gender
 // in lower case, a quoted name with a comma, a name beyond ASCII (é is in
 // code page 437), decimals with trailing zeros, and the ends of each range.
@@ -89,7 +68,7 @@ TEST_F(TeesTest, ImportThenList) {
   WriteFile("none.csv", "course,tee,gender,par,rating,slope\r\n");
   r = RunCommandLine({"tees", "import", "none.csv"});
   EXPECT_EQ(r.Out, "Imported 0 tee sets into History.db, replacing the 1 tee set held before.\n");
-  EXPECT_EQ(Query("SELECT count(*) FROM tees"), std::vector<std::string>{"0"});
+  EXPECT_EQ(HistoryQuery("SELECT count(*) FROM tees"), std::vector<std::string>{"0"});
 }
 
 TEST_F(TeesTest, NoneHeldYet) {
@@ -192,7 +171,7 @@ TEST_F(TeesTest, ImportRefusedWhileAnotherCopyHoldsTheFile) {
   close(fd);
   r = RunCommandLine({"tees", "import", "tees.csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(Query("SELECT count(*) FROM tees"), std::vector<std::string>{"5"});
+  EXPECT_EQ(HistoryQuery("SELECT count(*) FROM tees"), std::vector<std::string>{"5"});
 }
 
 TEST_F(TeesTest, UsageErrors) {
@@ -268,19 +247,19 @@ TEST_F(TeesTest, AVersion1HistoryIsTakenUpAndKeepsItsRows) {
       " 200, 'screens', '2027-01-02 09:00:00', '2027-01-03 10:00:00', NULL);"
       "INSERT INTO golfers VALUES(CAST('SMITH               ' AS BLOB), 42, x'00', x'00', NULL, NULL, '');"
       "UPDATE club SET digest = 1234;");
-  const std::vector<std::string> scores = Query("SELECT * FROM scores ORDER BY id");
-  const std::vector<std::string> golfers = Query("SELECT * FROM golfers");
+  const std::vector<std::string> scores = HistoryQuery("SELECT * FROM scores ORDER BY id");
+  const std::vector<std::string> golfers = HistoryQuery("SELECT * FROM golfers");
   ASSERT_EQ(scores.size(), 2u);
 
   // The first command to open it takes it up.
   CommandResult r = RunCommandLine({"tees", "--csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, "course,tee,gender,par,rating,slope\r\n");
-  EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"2"});
-  EXPECT_EQ(Query("SELECT * FROM scores ORDER BY id"), scores);
-  EXPECT_EQ(Query("SELECT * FROM golfers"), golfers);
-  EXPECT_EQ(Query("SELECT digest FROM club"), std::vector<std::string>{"1234"});
-  EXPECT_EQ(Query("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+  EXPECT_EQ(HistoryQuery("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(HistoryQuery("SELECT * FROM scores ORDER BY id"), scores);
+  EXPECT_EQ(HistoryQuery("SELECT * FROM golfers"), golfers);
+  EXPECT_EQ(HistoryQuery("SELECT digest FROM club"), std::vector<std::string>{"1234"});
+  EXPECT_EQ(HistoryQuery("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
   std::vector<HistoryRow> rows;
   std::string failure;
   ASSERT_TRUE(HistoryRows("", true, rows, failure)) << failure;
@@ -297,8 +276,8 @@ TEST_F(TeesTest, AVersion1HistoryIsTakenUpAndKeepsItsRows) {
   CloseScoresFile();
   r = RunCommandLine({"tees"});
   EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "Old Course  White  M  72    71.1  129");
-  EXPECT_EQ(Query("SELECT * FROM scores ORDER BY id"), scores);
-  EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(HistoryQuery("SELECT * FROM scores ORDER BY id"), scores);
+  EXPECT_EQ(HistoryQuery("PRAGMA user_version"), std::vector<std::string>{"2"});
 }
 
 TEST_F(TeesTest, AHistoryOfAnUnknownSchemaIsLeftAlone) {

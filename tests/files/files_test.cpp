@@ -104,9 +104,13 @@ TEST_F(FileWriteTest, APowerCutKeepsWhatWasMadeDurableAndNothingElse) {
     int fd;
     ASSERT_EQ(FileOpen(name, O_WRONLY | O_CREAT | O_TRUNC, 0644, fd), 0);
     ASSERT_EQ(FileWriteAll(fd, bytes.data(), bytes.size()), 0);
-    if (sync) ASSERT_EQ(FileSync(fd), 0);
+    if (sync) {
+      ASSERT_EQ(FileSync(fd), 0);
+    }
     FileClose(fd);
-    if (folder) ASSERT_EQ(FileSyncFolder("."), 0);
+    if (folder) {
+      ASSERT_EQ(FileSyncFolder("."), 0);
+    }
   };
   const Case cases[] = {
       {"a write not synced is lost", [&] { make("old", "new bytes", false, false); }, {{"old", "old bytes"}}},

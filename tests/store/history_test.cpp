@@ -30,29 +30,9 @@ class HistoryStoreTest : public ProgramTest {
     ProgramTest::SetUp();
     HeadlessSetClock(2027, 1, 2, 9, 0, 0);
   }
-  // The rows of a query on History.db, columns joined by '|', NULL as "-".
-  static std::vector<std::string> Query(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(HistoryFileName, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        if (c > 0) row += '|';
-        const unsigned char* text = sqlite3_column_text(stmt, c);
-        row += text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : "-";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-  }
   // A golfer's held scores, oldest entry first: played_on|score|source.
   static std::vector<std::string> Held(const std::string& key) {
-    return Query("SELECT played_on, score, source FROM scores WHERE rtrim(CAST(key_name AS TEXT)) = '" + key +
+    return HistoryQuery("SELECT played_on, score, source FROM scores WHERE rtrim(CAST(key_name AS TEXT)) = '" + key +
                  "' AND corrected_at IS NULL AND purged_on IS NULL ORDER BY id");
   }
   // Starts as the program does: the index built, the history caught up.
@@ -75,10 +55,10 @@ TEST_F(HistoryStoreTest, FirstStartSeedsTheSlotsDatedBackFromToday) {
                                                      "2024-02-29|83|seeded", "2026-12-23|82|seeded",
                                                      "2026-12-23|81|seeded", "2027-01-01|80|seeded"}));
   EXPECT_EQ(Held("ADAMS"), std::vector<std::string>{});
-  EXPECT_EQ(Query("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(HistoryQuery("PRAGMA user_version"), std::vector<std::string>{"2"});
   // A second start finds them agreeing and writes nothing.
   Start();
-  EXPECT_EQ(Query("SELECT count(*) FROM scores"), std::vector<std::string>{"6"});
+  EXPECT_EQ(HistoryQuery("SELECT count(*) FROM scores"), std::vector<std::string>{"6"});
 }
 
 TEST_F(HistoryStoreTest, ScreensSavesAreFollowed) {
@@ -98,7 +78,7 @@ TEST_F(HistoryStoreTest, ScreensSavesAreFollowed) {
   WriteRecord(KeyIndex[CurrentIndexPos].RecordNumber, record);
   EXPECT_EQ(Held("SMITH"), (std::vector<std::string>{"2026-12-01|92|seeded", "2027-02-28|85|screens",
                                                      "2026-12-20|91|screens"}));
-  EXPECT_EQ(Query("SELECT score FROM scores WHERE corrected_at IS NOT NULL"), std::vector<std::string>{"90"});
+  EXPECT_EQ(HistoryQuery("SELECT score FROM scores WHERE corrected_at IS NOT NULL"), std::vector<std::string>{"90"});
   // A new key name carries the scores with it; a mark changes nothing.
   SetField(record.KeyName, "SMYTHE");
   WriteRecord(KeyIndex[CurrentIndexPos].RecordNumber, record);
@@ -121,9 +101,9 @@ TEST_F(HistoryStoreTest, PurgedGolfersKeepTheirScoresMarked) {
   const PurgeOutcome done = PurgeScoresFile(record);
   ASSERT_TRUE(done.Swapped) << done.Failure;
   EXPECT_EQ(done.Failure, "");
-  EXPECT_EQ(Query("SELECT score, purged_on FROM scores ORDER BY id"),
+  EXPECT_EQ(HistoryQuery("SELECT score, purged_on FROM scores ORDER BY id"),
             (std::vector<std::string>{"80|2027-02-03", "81|-"}));
-  EXPECT_EQ(Query("SELECT count(*) FROM golfers"), std::vector<std::string>{"1"});
+  EXPECT_EQ(HistoryQuery("SELECT count(*) FROM golfers"), std::vector<std::string>{"1"});
 }
 
 // What a write cut short between Scores.Ran and the history leaves: the
@@ -146,10 +126,10 @@ TEST_F(HistoryStoreTest, CatchesUpAfterAWriteCutShort) {
                                                      "2027-01-02|79|recovered"}));
   EXPECT_EQ(Held("ADAMSON"), std::vector<std::string>{"2027-01-01|90|seeded"});
   EXPECT_EQ(Held("NEW"), std::vector<std::string>{"2027-01-02|99|recovered"});
-  EXPECT_EQ(Query("SELECT score, purged_on FROM scores WHERE purged_on IS NOT NULL"),
+  EXPECT_EQ(HistoryQuery("SELECT score, purged_on FROM scores WHERE purged_on IS NOT NULL"),
             std::vector<std::string>{"70|2027-01-02"});
   Start();
-  EXPECT_EQ(Query("SELECT count(*) FROM scores"), std::vector<std::string>{"6"});
+  EXPECT_EQ(HistoryQuery("SELECT count(*) FROM scores"), std::vector<std::string>{"6"});
 }
 
 // Scores.Ran and the history agree after a kill at any instant of a run of
@@ -190,7 +170,7 @@ TEST_F(HistoryStoreTest, KilledSavesLoseAndDoubleNothing) {
     CloseScoresFile();
   }
   // The kills came in the middle of the saves, not before the first.
-  EXPECT_GT(Query("SELECT count(*) FROM scores")[0].size(), 1u);
+  EXPECT_GT(HistoryQuery("SELECT count(*) FROM scores")[0].size(), 1u);
 }
 
 TEST_F(HistoryStoreTest, PlayedDayOfAWholeNumberDate) {
