@@ -471,12 +471,7 @@ int ImportHistory(const std::string& fileName, bool dryRun, const ImportDialect&
   run.Now = HistoryNow();
   FileBytes text;
   std::string failure;
-  bool tooLarge;
-  if (!ReadImportInput(fileName, run.FileName, text, failure, tooLarge)) {
-    CommandMessage(failure);
-    return 1;
-  }
-  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
+  if (!ReadImportText(fileName, dialect, run.FileName, text, failure)) {
     CommandMessage(failure);
     return 1;
   }

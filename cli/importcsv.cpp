@@ -428,3 +428,9 @@ void FormImportedHandicap(GolferRecord& record, int count) {
   FormRecordHandicap(record);
   SetTotalScores(record, count);
 }
+
+bool ReadImportText(const std::string& given, const ImportDialect& dialect, std::string& name, FileBytes& text,
+                    std::string& failure) {
+  bool tooLarge;
+  return ReadImportInput(given, name, text, failure, tooLarge) && NormalizeImportText(dialect, name, text, failure);
+}

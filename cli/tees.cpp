@@ -207,12 +207,7 @@ int ImportTees(int argc, char** argv) {
   run.FileName = argv[optind];
   FileBytes text;
   std::string failure;
-  bool tooLarge;
-  if (!ReadImportInput(argv[optind], run.FileName, text, failure, tooLarge)) {
-    CommandMessage(failure);
-    return 1;
-  }
-  if (!NormalizeImportText(dialect, run.FileName, text, failure)) {
+  if (!ReadImportText(argv[optind], dialect, run.FileName, text, failure)) {
     CommandMessage(failure);
     return 1;
   }
