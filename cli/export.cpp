@@ -178,7 +178,9 @@ int RunExport(int argc, char** argv) {
   }
   const auto part = [&csv](std::size_t i) -> const std::string& { return csv.Part(i); };
   if (workbook) return WriteExportWorkbook(UserPath(output), csv.Count(), part) ? 0 : 1;
-  return WriteOutputFile(UserPath(output), csv.Count(), part) ? 0 : 1;
+  if (WriteOutputFile(UserPath(output), csv.Count(), part, failure)) return 0;
+  CommandMessage(failure);
+  return 1;
 }
 
 namespace {

@@ -247,7 +247,9 @@ int ExportHistory(bool toFile, const std::string& output) {
   }
   const std::string text = ExportHistoryText(rows);
   if (!toFile) return WriteStandardOutput(text) ? 0 : 1;
-  return WriteOutputFile(UserPath(output), text) ? 0 : 1;
+  if (WriteOutputFile(UserPath(output), text, failure)) return 0;
+  CommandMessage(failure);
+  return 1;
 }
 
 // ---- history import ----
@@ -493,8 +495,8 @@ int ImportHistory(const std::string& fileName, bool dryRun, const ImportDialect&
   } else {
     // The lock is held from before the golfers are looked up to after the
     // history has the new rows.
-    const std::string refusal = ClaimScoresFile();
-    if (!refusal.empty()) {
+    std::string refusal;
+    if (!ClaimScoresFile(refusal)) {
       if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
       CommandMessage(refusal);
       return 1;

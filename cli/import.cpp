@@ -602,8 +602,8 @@ int UpdateGolfers(ImportRun& run, bool dryRun) {
 // checked against none (it was missing) has its key names checked now.
 // false, with the message shown, when the file is refused.
 bool ClaimForImport(ImportRun& run, bool late) {
-  const std::string refusal = ClaimScoresFile();
-  if (!refusal.empty()) {
+  std::string refusal;
+  if (!ClaimScoresFile(refusal)) {
     if (!run.Problems.empty()) ReportImportProblems(run.Problems, run.FileName);
     CommandMessage(refusal);
     return false;

@@ -135,21 +135,28 @@ int WriteParts(int fd, std::size_t count, const TextParts& part) {
   return error;
 }
 
+// What the user reads of a step that failed: what was being done to the
+// file named path, and why.
+bool OutputFailed(std::string& failure, const char* doing, const std::string& path, int error,
+                  const char* reason = nullptr) {
+  failure = std::string("cannot ") + doing + " " + path + ": " + (reason != nullptr ? reason : SystemReason(error));
+  return false;
+}
+
 // Writes the whole text to a new file, syncs it and only then gives it the
 // target's name, so the target is the whole old file or the whole new one.
 // The new file has no name while it is written (O_TMPFILE), so an export
 // killed meanwhile leaves nothing; where the file system has no such files
 // it is "TARGET.part-PID" beside the target from the start. A file written
-// over keeps its mode (keepMode). 0 or the errno; doing names the step that
-// failed.
-int ReplaceOutputFile(const std::string& target, std::size_t count, const TextParts& part, bool keepMode,
-                      mode_t mode, const char*& doing) {
+// over keeps its mode (keepMode). false, with the reason in failure (path
+// is the name the user gave).
+bool ReplaceOutputFile(const std::string& path, const std::string& target, std::size_t count, const TextParts& part,
+                       bool keepMode, mode_t mode, std::string& failure) {
   const std::string folder = FolderOf(target);
   RemoveDeadLeftovers(folder, BaseName(target));
   const std::string temp = target + ".part-" + std::to_string(getpid());
   const mode_t created = keepMode ? mode : 0666;
   int fd;
-  doing = "create";
   struct stat proc;
   // The name is given through /proc; without it a named temporary is used.
   bool unnamed = FileStatPath("/proc/self/fd", proc) == 0;
@@ -159,14 +166,12 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
     unnamed = false;
     error = FileOpen(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, created, fd);
   }
-  if (error != 0) return error;
+  if (error != 0) return OutputFailed(failure, "create", path, error);
   bool tempNamed = !unnamed;
+  const char* doing = "write";
   // The umask does not apply to the mode kept.
   if (keepMode) error = FileChmod(fd, mode);
-  if (error == 0) {
-    doing = "write";
-    error = WriteParts(fd, count, part);
-  }
+  if (error == 0) error = WriteParts(fd, count, part);
   if (error == 0) {
     doing = "sync";
     error = FileSync(fd, true);
@@ -191,73 +196,59 @@ int ReplaceOutputFile(const std::string& target, std::size_t count, const TextPa
   }
   if (error != 0) {
     if (tempNamed) FileUnlink(temp.c_str());
-    return error;
+    return OutputFailed(failure, doing, path, error);
   }
   // The new name lasts once the folder is synced.
-  doing = "sync the folder of";
-  return FileSyncFolder(folder);
+  error = FileSyncFolder(folder);
+  return error == 0 || OutputFailed(failure, "sync the folder of", path, error);
 }
 
 // A device, a pipe or the like is written as it is: it cannot be replaced.
 // Opened without waiting, so a FIFO nobody reads is a failure, not a hang.
-int WriteOutputStream(const std::string& path, bool fifo, std::size_t count, const TextParts& part,
-                      const char*& doing, std::string& reason) {
+bool WriteOutputStream(const std::string& path, const std::string& target, bool fifo, std::size_t count,
+                       const TextParts& part, std::string& failure) {
   int fd;
-  doing = "open";
-  int error = FileOpen(path.c_str(), O_WRONLY | O_NONBLOCK, 0, fd);
-  if (error == ENXIO && fifo) reason = "the FIFO has no reader";
-  if (error != 0) return error;
-  doing = "write";
+  int error = FileOpen(target.c_str(), O_WRONLY | O_NONBLOCK, 0, fd);
+  if (error != 0) {
+    return OutputFailed(failure, "open", path, error, error == ENXIO && fifo ? "the FIFO has no reader" : nullptr);
+  }
   error = WriteParts(fd, count, part);
   const int closed = FileClose(fd);
-  return error != 0 ? error : closed;
+  if (error == 0) error = closed;
+  return error == 0 || OutputFailed(failure, "write", path, error);
 }
 
 }  // namespace
 
-bool WriteOutputFile(const std::string& path, std::size_t count, const TextParts& part) {
+bool WriteOutputFile(const std::string& path, std::size_t count, const TextParts& part, std::string& failure) {
   const std::string target = OutputTarget(path);
   struct stat st;
   const int looked = FileStatPath(target.c_str(), st);
   if (looked != 0 && looked != ENOENT) {
-    CommandMessage("cannot read " + path + ": " + SystemReason(looked));
-    return false;
+    return OutputFailed(failure, "read", path, looked);
   }
   const bool exists = looked == 0;
   if (exists && IsStoreFile(st.st_dev, st.st_ino)) {
-    CommandMessage("will not write the export over " + path + ": it is one of the records files");
+    failure = "will not write the export over " + path + ": it is one of the records files";
     return false;
   }
   for (const std::string& name : {path, target}) {
     if (const char* own = OwnFileName(name)) {
-      CommandMessage("will not write the export to " + path + ": " + own +
-                     " is the name of one of Parlenza's own files");
+      failure = "will not write the export to " + path + ": " + own + " is the name of one of Parlenza's own files";
       return false;
     }
   }
   if (exists && S_ISREG(st.st_mode)) {
     const std::string held = HeldContent(target, st);
     if (!held.empty()) {
-      CommandMessage("will not write the export over " + path + ": " + held);
+      failure = "will not write the export over " + path + ": " + held;
       return false;
     }
   }
-  const char* doing = "";
-  std::string reason;
-  int error;
-  if (exists && !S_ISREG(st.st_mode)) {
-    error = WriteOutputStream(target, S_ISFIFO(st.st_mode), count, part, doing, reason);
-  } else {
-    error = ReplaceOutputFile(target, count, part, exists, exists ? (st.st_mode & 07777) : 0, doing);
-  }
-  if (error != 0) {
-    if (reason.empty()) reason = SystemReason(error);
-    CommandMessage(std::string("cannot ") + doing + " " + path + ": " + reason);
-    return false;
-  }
-  return true;
+  if (exists && !S_ISREG(st.st_mode)) return WriteOutputStream(path, target, S_ISFIFO(st.st_mode), count, part, failure);
+  return ReplaceOutputFile(path, target, count, part, exists, exists ? (st.st_mode & 07777) : 0, failure);
 }
 
-bool WriteOutputFile(const std::string& path, const std::string& text) {
-  return WriteOutputFile(path, 1, [&text](std::size_t) -> const std::string& { return text; });
+bool WriteOutputFile(const std::string& path, const std::string& text, std::string& failure) {
+  return WriteOutputFile(path, 1, [&text](std::size_t) -> const std::string& { return text; }, failure);
 }

@@ -12,7 +12,7 @@
 
 // The text in count parts, written in order; part(i) may wait for part i to
 // be formed, so the writing starts before the last part is ready. false,
-// with the message shown, when the file cannot be written.
+// with the message for the user in failure, when the file cannot be written.
 bool WriteOutputFile(const std::string& path, std::size_t count,
-                     const std::function<const std::string&(std::size_t)>& part);
-bool WriteOutputFile(const std::string& path, const std::string& text);
+                     const std::function<const std::string&(std::size_t)>& part, std::string& failure);
+bool WriteOutputFile(const std::string& path, const std::string& text, std::string& failure);

@@ -228,10 +228,9 @@ int ImportTees(int argc, char** argv) {
   if (!run.Problems.empty()) return ReportImportProblems(run.Problems, run.FileName);
 
   // The history's writers hold the lock of the records file.
-  const std::string refusal = ClaimScoresFile();
-  if (!refusal.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+  std::string refusal;
+  if (!ClaimScoresFile(refusal)) {
+    CommandMessage(refusal);
     return 1;
   }
   std::vector<HistoryTee> held;

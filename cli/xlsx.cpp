@@ -221,9 +221,8 @@ bool WriteExportWorkbook(const std::string& path, std::size_t count,
   if (written) {
     FileBytes bytes;
     std::string failure;
-    written = ReadWholeFile(file.c_str(), bytes, failure);
+    written = ReadWholeFile(file.c_str(), bytes, failure) && WriteOutputFile(path, std::string(bytes.View()), failure);
     if (!written) CommandMessage(failure);
-    else written = WriteOutputFile(path, std::string(bytes.View()));
   }
   FileUnlink(file.c_str());
   rmdir(folder.c_str());

@@ -13,8 +13,8 @@ constexpr int PrinterCols = 80;
 void PrinterJobBegin();
 // Ends the job as far as it can without waiting: ends an open line, sends
 // what the destination takes, closes it once everything is out and reaps the
-// command once it has ended. True when the job is over (PrinterFailed and
-// PrinterFailure then tell how it went); false while the destination or the
+// command once it has ended. True when the job is over (PrinterJobDelivered
+// then tells how it went); false while the destination or the
 // command is still busy: call it again after a short wait.
 bool PrinterJobFinish();
 // Gives up a job that is still busy: what is not sent is dropped, the command
@@ -26,10 +26,10 @@ std::string PrinterDestinationName();
 // Ends a printer command that is still running, at once (SIGKILL): the
 // program's ways out, a signal or exit, must not leave it behind.
 void EndPrinterCommand();
-// True once a line of the current job could not be delivered; later lines of
-// the job are dropped.
-bool PrinterFailed();
-const std::string& PrinterFailure();
+// True while every line of the current job has been delivered; false, with
+// the reason in *failure, once one could not be (later lines of the job are
+// then dropped).
+bool PrinterJobDelivered(std::string* failure = nullptr);
 
 void LPrintText(const std::string& text, Ending ending = Ending::EndLine);
 void LPrintWhole(int16_t value, Ending ending = Ending::EndLine);

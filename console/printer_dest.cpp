@@ -380,9 +380,10 @@ void EndPrinterCommand() {
   if (Child > 0) kill(Child, SIGKILL);
 }
 
-bool PrinterFailed() { return JobFailed; }
-
-const std::string& PrinterFailure() { return JobFailure; }
+bool PrinterJobDelivered(std::string* failure) {
+  if (JobFailed && failure != nullptr) *failure = JobFailure;
+  return !JobFailed;
+}
 
 void PrinterDeliverLine(const std::string& line) {
   if (!JobActive) StartJob();

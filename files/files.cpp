@@ -20,6 +20,14 @@ void ResetFileSteps() { FileSteps = FileStepHook{}; }
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
+std::string FileFailure(const std::string& doing, const std::string& name, int error) {
+  return FileFailure(doing, name, SystemReason(error));
+}
+
+std::string FileFailure(const std::string& doing, const std::string& name, const std::string& reason) {
+  return "Cannot " + doing + " " + name + ": " + reason;
+}
+
 namespace {
 
 // Reads of a large file run on several threads at once.

@@ -69,6 +69,11 @@ int FileClose(int& fd);
 
 // The system's reason for an errno ("No space left on device").
 std::string SystemReason(int error);
+// The one form of a failure's text below the screens: what was being done,
+// to which file, and why ("Cannot write Scores.Ran: No space left on
+// device"); the reason is the errno's or the program's own.
+std::string FileFailure(const std::string& doing, const std::string& name, int error);
+std::string FileFailure(const std::string& doing, const std::string& name, const std::string& reason);
 
 // What a step does.
 enum class FileStepKind {

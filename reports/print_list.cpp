@@ -89,7 +89,7 @@ void PrintList(GolferRecord& record) {
   // Counted in printed lines, so a golfer line that wraps (a long last name
   // pushes the handicap onto a second line) cannot stretch a page past 66.
   long onPage = PrinterJobLines();
-  for (int i = 1; i <= RecordCount && !PrinterFailed(); ++i) {
+  for (int i = 1; i <= RecordCount && PrinterJobDelivered(); ++i) {
     // By record number rather than by a search on the key name, so a file
     // with two records of one key name still lists each of them once.
     ReadRecord(KeyIndex[i].RecordNumber, record);
@@ -117,6 +117,6 @@ void PrintList(GolferRecord& record) {
       onPage = 0;
     }
   }
-  if (!PrinterFailed()) LPrintText(std::string(77, '='));
+  if (PrinterJobDelivered()) LPrintText(std::string(77, '='));
   FinishPrintJob();
 }

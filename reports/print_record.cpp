@@ -51,7 +51,7 @@ void PrintPersonalBlock(const GolferRecord& record) {
 
 void PrintScoreSlots(const GolferRecord& record) {
   const Ending C = Ending::Continue;
-  for (int k = 1; k <= SlotCount && !PrinterFailed(); ++k) {
+  for (int k = 1; k <= SlotCount && PrinterJobDelivered(); ++k) {
     const ScoreSlot& slot = record.Slot[k];
     LPrintTab(3);
     LPrintText(SlotLabel("Date", k), C);
@@ -96,7 +96,7 @@ void PrintRecord(GolferRecord& record) {
   CenterText(2, "  P R I N T  A  R E C O R D  ");
   ClearWorkArea();
 
-  if (!partial && !PrinterFailed()) PrintScoreSlots(record);
+  if (!partial && PrinterJobDelivered()) PrintScoreSlots(record);
   FinishPrintJob();
 
   DrawScreenFrame();

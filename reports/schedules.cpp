@@ -50,7 +50,7 @@ std::string Rule(int width) { return std::string(static_cast<std::size_t>(width)
 // The reason is taken once the job is ended: a command that quit shows its
 // own failure rather than the broken pipe it left.
 bool PrinterStillGood() {
-  if (!PrinterFailed()) return true;
+  if (PrinterJobDelivered()) return true;
   FinishPrintJob();
   return false;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // Rows 6, 8 and 10 as they stand once every golfer has been gone through.
-void ShowPurgeCounts(const PurgeOutcome& done) {
+void ShowPurgeCounts(const PurgeCounts& done) {
   if (done.Checked > 0) {
     Locate(6, 20);
     PrintText("Checking Record Number:", Ending::Continue);
@@ -45,14 +45,16 @@ void PurgeMarkedRecords(GolferRecord& record) {
   if (KeyPressed == Esc) return;
 
   ClearWorkArea();
-  PurgeOutcome done = PurgeScoresFile(record);
+  PurgeCounts done;
+  std::string failure;
+  const bool swapped = PurgeScoresFile(record, done, failure);
   if (done.Counted) ShowPurgeCounts(done);
-  if (!done.Swapped) {
+  if (!swapped) {
     CenterText(18, "Nothing was purged: Scores.Ran is as it was");
-    ShowMessage(done.Failure);
+    ShowMessage(failure);
     return;
   }
-  if (!done.Failure.empty()) ShowMessage(done.Failure);
+  if (!failure.empty()) ShowMessage(failure);
   ShowKeyIndexReport();   // the purge has left the index of the new file
   CenterText(23, "Press any key to continue...");
   WaitKeyWithClock();

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   // file is created or locked.
   PlatformCheckTerminal();
   // Before anything is drawn: a copy refused leaves the terminal as it was.
-  const std::string refusal = ClaimScoresFile();
-  if (!refusal.empty()) {
+  std::string refusal;
+  if (!ClaimScoresFile(refusal)) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 1;
   }

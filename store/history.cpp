@@ -14,6 +14,7 @@
 #include "handicap/calendar.h"
 #include "handicap/whs.h"
 #include "handicap/whs_history.h"
+#include "files/files.h"
 #include "files/sqlitevfs.h"
 #include "store/storefile.h"
 
@@ -96,15 +97,14 @@ sqlite3* HistoryDb = nullptr;
 constexpr int TrackedSlotBytes = SlotCount * SlotSize;
 
 bool HistoryFailed(const std::string& doing, std::string& failure) {
-  failure = "Cannot " + doing + " " + HistoryFileName + ": " +
-            (HistoryDb != nullptr ? sqlite3_errmsg(HistoryDb) : "out of memory");
+  failure = FileFailure(doing, HistoryFileName, HistoryDb != nullptr ? sqlite3_errmsg(HistoryDb) : "out of memory");
   return false;
 }
 
 bool HistoryExec(const char* sql, std::string& failure) {
   char* message = nullptr;
   if (sqlite3_exec(HistoryDb, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  failure = std::string("Cannot write ") + HistoryFileName + ": " + (message != nullptr ? message : "unknown error");
+  failure = FileFailure("write", HistoryFileName, message != nullptr ? message : "unknown error");
   sqlite3_free(message);
   return false;
 }
@@ -695,7 +695,8 @@ bool HistoryCatchUpForReading(const unsigned char* records, long count, std::str
   if (!KnownDigests(known, failure)) return false;
   if (AllAgree(records, count, known)) return true;
   // Held by another copy: its write is under way and it catches up itself.
-  if (!ClaimScoresFile().empty()) return true;
+  std::string held;
+  if (!ClaimScoresFile(held)) return true;
   const bool ok = HistoryCatchUp(HistoryFromRecovery, failure);
   // A reading command makes no Scores.Ran, should the file have gone meanwhile.
   CloseScoresFileUnlessWritten();

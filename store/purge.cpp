@@ -30,16 +30,14 @@ namespace {
 // whole line counts.
 const char* const IntentFormat = "PARLENZA PURGE %jd %ju %ju\n";
 
-// The first failure of a swap, as the user is to read it.
-std::string SwapFailure;
-
-bool SwapFailed(const std::string& doing, const std::string& name, int error) {
-  SwapFailure = "Cannot " + doing + " " + name + ": " + SystemReason(error);
+// A swap's steps end at the first failure, its text in failure.
+bool SwapFailed(std::string& failure, const std::string& doing, const std::string& name, int error) {
+  failure = FileFailure(doing, name, error);
   return false;
 }
 
-bool Refused(const std::string& reason) {
-  SwapFailure = reason;
+bool Refused(std::string& failure, const std::string& reason) {
+  failure = reason;
   return false;
 }
 
@@ -64,13 +62,13 @@ struct SwapWork {
   bool Swapped;
 };
 
-bool FindSwapPlace(SwapPlace& place) {
+bool FindSwapPlace(SwapPlace& place, std::string& failure) {
   struct stat st;
   const int looked = FileLinkStatPath(ScoresFileName, st);
-  if (looked != 0 && looked != ENOENT) return SwapFailed("read", ScoresFileName, looked);
+  if (looked != 0 && looked != ENOENT) return SwapFailed(failure, "read", ScoresFileName, looked);
   if (looked == 0 && S_ISLNK(st.st_mode)) {
     int error = FileRealPath(ScoresFileName, place.Target);
-    if (error != 0) return SwapFailed("follow the link", ScoresFileName, error);
+    if (error != 0) return SwapFailed(failure, "follow the link", ScoresFileName, error);
     place.Folder = place.Target.substr(0, place.Target.rfind('/'));
     if (place.Folder.empty()) place.Folder = "/";
     place.NewFile = place.Folder + "/" + FilterFileName;
@@ -86,55 +84,55 @@ std::string RedoBeside(const SwapPlace& place) {
 }
 
 // Each of these does one counted file operation and on failure leaves the
-// reason in SwapFailure.
+// reason in failure.
 
-bool RemoveLeftover(const std::string& name) {
+bool RemoveLeftover(const std::string& name, std::string& failure) {
   int error = FileUnlink(name.c_str());
-  return error == 0 || error == ENOENT || SwapFailed("remove", name, error);
+  return error == 0 || error == ENOENT || SwapFailed(failure, "remove", name, error);
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
+bool RenameFile(const std::string& from, const std::string& to, std::string& failure) {
   int error = FileRename(from.c_str(), to.c_str());
-  return error == 0 || SwapFailed("rename", from, error);
+  return error == 0 || SwapFailed(failure, "rename", from, error);
 }
 
 // Makes a rename or a new file in the folder itself durable.
-bool SyncFolder(const std::string& folder) {
+bool SyncFolder(const std::string& folder, std::string& failure) {
   const std::string name = folder == "." ? std::string("the folder of ") + ScoresFileName : folder;
   int error = FileSyncFolder(folder);
-  return error == 0 || SwapFailed("flush", name, error);
+  return error == 0 || SwapFailed(failure, "flush", name, error);
 }
 
 // The new file gets the old one's owner (where the system permits), group
 // and permission bits before it takes the name; without the group and the
 // bits the others sharing the file could lose it.
-bool TakeOwnerAndMode(int fd, const std::string& name) {
+bool TakeOwnerAndMode(int fd, const std::string& name, std::string& failure) {
   struct stat old;
   int error = FileStat(ScoresFileDescriptor(), old);
-  if (error != 0) return SwapFailed("read", ScoresFileName, error);
+  if (error != 0) return SwapFailed(failure, "read", ScoresFileName, error);
   error = FileChown(fd, old.st_uid, old.st_gid);
   if (error == EPERM) error = FileChown(fd, static_cast<uid_t>(-1), old.st_gid);
-  if (error != 0) return SwapFailed("give " + name + " the group of", ScoresFileName, error);
+  if (error != 0) return SwapFailed(failure, "give " + name + " the group of", ScoresFileName, error);
   // After the owner: a change of owner clears the set-id bits.
   error = FileChmod(fd, old.st_mode & 07777);
-  if (error != 0) return SwapFailed("give " + name + " the mode of", ScoresFileName, error);
+  if (error != 0) return SwapFailed(failure, "give " + name + " the mode of", ScoresFileName, error);
   return true;
 }
 
 // The file at the name must be the one this copy holds, with one name only:
 // a second hard link would keep the old file under it after the rename.
-bool CheckHeldFile(const SwapPlace& place) {
+bool CheckHeldFile(const SwapPlace& place, std::string& failure) {
   struct stat held, named;
   int error = FileStat(ScoresFileDescriptor(), held);
-  if (error != 0) return SwapFailed("read", ScoresFileName, error);
+  if (error != 0) return SwapFailed(failure, "read", ScoresFileName, error);
   error = FileStatPath(place.Target.c_str(), named);
-  if (error != 0 && error != ENOENT) return SwapFailed("read", ScoresFileName, error);
+  if (error != 0 && error != ENOENT) return SwapFailed(failure, "read", ScoresFileName, error);
   if (error != 0 || !SameFile(held, named)) {
-    return Refused(std::string(ScoresFileName) + " has been replaced by another program: start Parlenza again");
+    return Refused(failure, std::string(ScoresFileName) + " has been replaced by another program: start Parlenza again");
   }
-  if (!S_ISREG(held.st_mode)) return Refused(std::string(ScoresFileName) + " is not a regular file");
+  if (!S_ISREG(held.st_mode)) return Refused(failure, std::string(ScoresFileName) + " is not a regular file");
   if (held.st_nlink > 1) {
-    return Refused(std::string(ScoresFileName) + " has " + std::to_string(held.st_nlink) +
+    return Refused(failure, std::string(ScoresFileName) + " has " + std::to_string(held.st_nlink) +
                    " hard links, which replacing it would split");
   }
   return true;
@@ -142,18 +140,18 @@ bool CheckHeldFile(const SwapPlace& place) {
 
 // DELETED.seq for appending, never waiting: a FIFO, a device or anything
 // else but a plain file is refused before anything is written.
-bool OpenDeletedFile(SwapWork& work) {
+bool OpenDeletedFile(SwapWork& work, std::string& failure) {
   const std::string notPlain = std::string(DeletedFileName) + " is not a regular file";
   int error = FileOpen(DeletedFileName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666, work.DeletedFd);
-  if (error == ENXIO) return Refused(notPlain);   // a FIFO nobody reads
-  if (error != 0) return SwapFailed("open", DeletedFileName, error);
+  if (error == ENXIO) return Refused(failure, notPlain);   // a FIFO nobody reads
+  if (error != 0) return SwapFailed(failure, "open", DeletedFileName, error);
   struct stat st;
   error = FileStat(work.DeletedFd, st);
   if (error != 0) {
     FileClose(work.DeletedFd);   // its length unknown: not to be cut back
-    return SwapFailed("open", DeletedFileName, error);
+    return SwapFailed(failure, "open", DeletedFileName, error);
   }
-  if (!S_ISREG(st.st_mode)) return Refused(notPlain);
+  if (!S_ISREG(st.st_mode)) return Refused(failure, notPlain);
   work.DeletedSize = st.st_size;
   return true;
 }
@@ -161,45 +159,43 @@ bool OpenDeletedFile(SwapWork& work) {
 // Steps up to the first write: the place, the leftovers of a purge cut
 // short, the new file made, locked and given the old one's mode, and for a
 // purge DELETED.seq opened. Nothing the user sees changes here.
-bool PrepareSwap(SwapWork& work, bool withDeleted) {
+bool PrepareSwap(SwapWork& work, bool withDeleted, std::string& failure) {
   work = SwapWork{{}, -1, false, 0, -1, 0, false, false};
-  SwapFailure.clear();
-  std::string failure;
-  if (!FinishCutPurge(failure)) return Refused(failure);
-  if (!FindSwapPlace(work.Place) || !CheckHeldFile(work.Place)) return false;
-  if (!RemoveLeftover(BackupFileName) || !RemoveLeftover(work.Place.NewFile)) return false;
+  if (!FinishCutPurge(failure)) return false;
+  if (!FindSwapPlace(work.Place, failure) || !CheckHeldFile(work.Place, failure)) return false;
+  if (!RemoveLeftover(BackupFileName, failure) || !RemoveLeftover(work.Place.NewFile, failure)) return false;
   // Readable by nobody else until it has the old file's mode.
   int error = FileOpen(work.Place.NewFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600,
                        work.NewFd);
-  if (error != 0) return SwapFailed("create", work.Place.NewFile, error);
+  if (error != 0) return SwapFailed(failure, "create", work.Place.NewFile, error);
   work.NewMade = true;
   // Locked before it has the name, so no copy can get in on it then.
   error = FileLock(work.NewFd);
-  if (error != 0) return SwapFailed("lock", work.Place.NewFile, error);
-  if (!TakeOwnerAndMode(work.NewFd, work.Place.NewFile)) return false;
-  return !withDeleted || OpenDeletedFile(work);
+  if (error != 0) return SwapFailed(failure, "lock", work.Place.NewFile, error);
+  if (!TakeOwnerAndMode(work.NewFd, work.Place.NewFile, failure)) return false;
+  return !withDeleted || OpenDeletedFile(work, failure);
 }
 
 // Records, durably, how long DELETED.seq was and which file is to take the
 // name, so that lines appended by a purge cut short before its swap can be
 // told from those of one cut after it.
-bool WriteIntent(SwapWork& work) {
+bool WriteIntent(SwapWork& work, std::string& failure) {
   struct stat made;
   int error = FileStat(work.NewFd, made);
-  if (error != 0) return SwapFailed("read", work.Place.NewFile, error);
+  if (error != 0) return SwapFailed(failure, "read", work.Place.NewFile, error);
   char line[128];
   int n = std::snprintf(line, sizeof line, IntentFormat, static_cast<intmax_t>(work.DeletedSize),
                         static_cast<uintmax_t>(made.st_dev), static_cast<uintmax_t>(made.st_ino));
   int fd;
   error = FileOpen(IntentFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, fd);
-  if (error != 0) return SwapFailed("create", IntentFileName, error);
+  if (error != 0) return SwapFailed(failure, "create", IntentFileName, error);
   work.IntentMade = true;
   error = FileWriteAll(fd, line, static_cast<std::size_t>(n));
   if (error == 0) error = FileSync(fd);
   int closed = FileClose(fd);
   if (error == 0) error = closed;
-  if (error != 0) return SwapFailed("write", IntentFileName, error);
-  return SyncFolder(".");
+  if (error != 0) return SwapFailed(failure, "write", IntentFileName, error);
+  return SyncFolder(".", failure);
 }
 
 // Back to where the swap began: the new file gone, DELETED.seq at its old
@@ -230,21 +226,21 @@ void AddToNewFile(SwapWork& work, const void* bytes, std::size_t size) {
 // writes the lines, under the intent) and puts it in the place of the old
 // one; whatever happens, Scores.Ran is the whole old or the whole new file.
 // Before the swap a failure undoes everything; after it, it is only
-// reported.
-bool FinishSwap(SwapWork& work, const std::string* lines) {
+// reported (in failure, with true returned).
+bool FinishSwap(SwapWork& work, const std::string* lines, std::string& failure) {
   bool appends = lines != nullptr && !lines->empty();
   int error = work.WriteError;
   if (error == 0) error = FileSync(work.NewFd);
-  bool ok = error == 0 || SwapFailed("write", work.Place.NewFile, error);
-  ok = ok && (!appends || WriteIntent(work));
+  bool ok = error == 0 || SwapFailed(failure, "write", work.Place.NewFile, error);
+  ok = ok && (!appends || WriteIntent(work, failure));
   if (ok && appends) {
     error = FileWriteAll(work.DeletedFd, lines->data(), lines->size());
     if (error == 0) error = FileSync(work.DeletedFd);
-    ok = error == 0 || SwapFailed("write", DeletedFileName, error);
+    ok = error == 0 || SwapFailed(failure, "write", DeletedFileName, error);
   }
   // The redo file's entries are the old file's: they go with its name.
   const std::string redo = RedoBeside(work.Place);
-  ok = ok && RenameFile(work.Place.NewFile, work.Place.Target);
+  ok = ok && RenameFile(work.Place.NewFile, work.Place.Target, failure);
 
   if (!ok) {
     UndoSwap(work);
@@ -258,15 +254,15 @@ bool FinishSwap(SwapWork& work, const std::string* lines) {
   bool durable = true;
   if (work.DeletedFd >= 0) {
     int error = FileClose(work.DeletedFd);
-    durable = error == 0 || SwapFailed("write", DeletedFileName, error);
+    durable = error == 0 || SwapFailed(failure, "write", DeletedFileName, error);
   }
   // Removed after the rename, never before: a cut that undid the rename
   // and kept the removal would leave the old file without the writes the
   // redo file holds for it. The folder's sync makes both last.
-  durable = durable && RemoveLeftover(redo);
-  durable = durable && SyncFolder(work.Place.Folder);
+  durable = durable && RemoveLeftover(redo, failure);
+  durable = durable && SyncFolder(work.Place.Folder, failure);
   // Once the rename is durable the lines are for good.
-  if (durable && work.IntentMade) RemoveLeftover(IntentFileName);
+  if (durable && work.IntentMade) RemoveLeftover(IntentFileName, failure);
   return true;
 }
 
@@ -349,7 +345,7 @@ bool ReadIntent(std::string& text, bool& present, std::string& failure) {
     FileClose(fd);
   }
   if (error == 0) return true;
-  failure = "Cannot read " + std::string(IntentFileName) + ": " + SystemReason(error);
+  failure = FileFailure("read", IntentFileName, error);
   return false;
 }
 
@@ -383,28 +379,23 @@ bool FinishCutPurge(std::string& failure) {
       FileClose(fd);
     }
     if (error != 0 && error != ENOENT) {
-      failure = "Cannot cut " + std::string(DeletedFileName) + " back after a purge cut short: " + SystemReason(error);
+      failure = FileFailure("cut", std::string(DeletedFileName) + " back after a purge cut short", error);
       return false;
     }
     SwapPlace place;
-    if (FindSwapPlace(place) && !RemoveLeftover(place.NewFile)) {
-      failure = SwapFailure;
-      return false;
-    }
+    std::string unplaced;   // no place: no new file of it to remove
+    if (FindSwapPlace(place, unplaced) && !RemoveLeftover(place.NewFile, failure)) return false;
   }
-  if (!RemoveLeftover(IntentFileName)) {
-    failure = SwapFailure;
-    return false;
-  }
-  return true;
+  return RemoveLeftover(IntentFileName, failure);
 }
 
-PurgeOutcome PurgeScoresFile(GolferRecord& record) {
-  PurgeOutcome outcome{false, 0, 0, 0, false, ""};
+bool PurgeScoresFile(GolferRecord& record, PurgeCounts& outcome, std::string& failure) {
+  outcome = PurgeCounts{false, 0, 0, 0};
+  failure.clear();
   long count = RecordCount;
   if (!IndexCoversFile(ScoresFileRecordCount())) {
-    outcome.Failure = std::string("The index does not match ") + ScoresFileName + ": nothing purged";
-    return outcome;
+    failure = std::string("The index does not match ") + ScoresFileName + ": nothing purged";
+    return false;
   }
   // Read in full first: only whole records, never the stray bytes after
   // them. Not zero-filled first: the read puts every byte.
@@ -413,7 +404,7 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
   if (count > 0) ReadRecordBlock(1, count, old.get());
 
   SwapWork work;
-  bool ok = PrepareSwap(work, true);
+  bool ok = PrepareSwap(work, true, failure);
   std::vector<int16_t> kept;   // the index positions of the golfers kept
   std::string lines;
   if (ok) {
@@ -456,33 +447,30 @@ PurgeOutcome PurgeScoresFile(GolferRecord& record) {
       CurrentIndexPos = static_cast<int16_t>(count);
       DecodeRecord(RecordAt(old.get(), KeyIndex[count].RecordNumber), record);
     }
-    FinishSwap(work, &lines);
+    FinishSwap(work, &lines, failure);
   } else {
     UndoSwap(work);
   }
-  outcome.Swapped = work.Swapped;
-  outcome.Failure = SwapFailure;
   if (work.Swapped) {
     KeepKeyIndexEntries(kept, kept.empty() ? nullptr : RecordAt(old.get(), KeyIndex[kept.back()].RecordNumber));
     // The purged golfers' scores stay in the history, marked purged; were
     // this cut short, the next start would mark them.
-    std::string failure;
-    if (!HistoryCatchUp(HistoryFromScreens, failure) && outcome.Failure.empty()) outcome.Failure = failure;
+    std::string history;
+    if (!HistoryCatchUp(HistoryFromScreens, history) && failure.empty()) failure = history;
   }
-  return outcome;
+  return work.Swapped;
 }
 
 bool ReplaceScoresFile(const std::vector<std::string_view>& records, std::string& failure) {
-  failure = ClaimScoresFile();
-  if (!failure.empty()) return false;
+  failure.clear();
+  if (!ClaimScoresFile(failure)) return false;
   SwapWork work;
-  if (PrepareSwap(work, false)) {
+  if (PrepareSwap(work, false, failure)) {
     for (std::string_view part : records) AddToNewFile(work, part.data(), part.size());
-    FinishSwap(work, nullptr);
+    FinishSwap(work, nullptr, failure);
   } else {
     UndoSwap(work);
   }
-  failure = SwapFailure;
   return work.Swapped;
 }
 
@@ -490,7 +478,8 @@ bool IsStoreFile(dev_t device, ino_t inode) {
   std::vector<std::string> names = {ScoresFileName, DeletedFileName, FilterFileName, IntentFileName,
                                     HistoryFileName, HistoryJournalName, RedoFileName};
   SwapPlace place;
-  if (FindSwapPlace(place)) {
+  std::string unplaced;
+  if (FindSwapPlace(place, unplaced)) {
     names.push_back(place.NewFile);
     names.push_back(RedoBeside(place));
   }

@@ -54,7 +54,12 @@ float GetFloat(const unsigned char* at) {
 }
 
 [[noreturn]] void ScoresFileFailed(const char* doing, int error) {
-  PlatformFatal(std::string("Cannot ") + doing + " " + ScoresFileName + ": " + SystemReason(error));
+  PlatformFatal(FileFailure(doing, ScoresFileName, error));
+}
+
+bool ClaimFailed(std::string& failure, const std::string& reason) {
+  failure = reason;
+  return false;
 }
 
 // Opening the name again and again is given up after this many files that
@@ -230,17 +235,17 @@ bool SlotIsEmpty(const ScoreSlot& slot) {
 
 bool ScoresFileIsOpen() { return ScoresFd >= 0; }
 
-std::string ClaimScoresFile() {
-  if (ScoresFd >= 0 && AtName(ScoresFd)) return "";
+bool ClaimScoresFile(std::string& failure) {
+  if (ScoresFd >= 0 && AtName(ScoresFd)) return true;
   CloseScoresFile();
-  const std::string notRegular = std::string("Cannot read ") + ScoresFileName + ": not a regular file";
+  const std::string notRegular = FileFailure("read", ScoresFileName, "not a regular file");
   for (int attempt = 0; attempt < ClaimAttempts; ++attempt) {
     // A device or a FIFO is not even opened: opening some has effects. (A
     // folder fails to open as itself.)
     struct stat named;
     int error = FileStatPath(ScoresFileName, named);
-    if (error == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return notRegular;
-    if (error != 0 && error != ENOENT) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
+    if (error == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return ClaimFailed(failure, notRegular);
+    if (error != 0 && error != ENOENT) return ClaimFailed(failure, FileFailure("open", ScoresFileName, error));
     // Non-blocking, so that a FIFO put in the file's place meanwhile cannot
     // hang the open or a read; for a regular file the flag changes nothing.
     // Made only when missing, so that the claim knows it made the file; a
@@ -251,12 +256,12 @@ std::string ClaimScoresFile() {
     int fd;
     error = FileOpen(ScoresFileName, O_RDWR | O_NONBLOCK | made, 0666, fd);
     if (error == EEXIST || (error == ENOENT && !missing)) continue;   // made or removed meanwhile
-    if (error != 0) return std::string("Cannot open ") + ScoresFileName + ": " + SystemReason(error);
+    if (error != 0) return ClaimFailed(failure, FileFailure("open", ScoresFileName, error));
     struct stat held;
     error = FileStat(fd, held);
     if (error == 0 && !S_ISREG(held.st_mode)) {
       FileClose(fd);
-      return notRegular;
+      return ClaimFailed(failure, notRegular);
     }
     if (error == 0) error = FileLock(fd);
     if (error == 0 && AtName(fd)) {
@@ -264,18 +269,17 @@ std::string ClaimScoresFile() {
       MadeByClaim = missing && !dangling;
       // A record write cut short is finished first: nothing may read a
       // record half old, half new.
-      std::string failure;
       if (!RedoReplay(fd, failure)) {
         CloseScoresFile();
-        return failure;
+        return false;
       }
       std::string ignored;   // tried again, and reported, at the next purge
       FinishCutPurge(ignored);
-      return "";
+      return true;
     }
     if (error != 0 && error != EAGAIN && error != EACCES) {
       FileClose(fd);
-      return std::string("Cannot lock ") + ScoresFileName + ": " + SystemReason(error);
+      return ClaimFailed(failure, FileFailure("lock", ScoresFileName, error));
     }
     // Locked by another copy, or the lock is on a file that a purge has
     // just put another in the place of and let go: the name is opened again
@@ -283,9 +287,9 @@ std::string ClaimScoresFile() {
     pid_t holder = error == 0 ? 0 : LockHolder(fd);
     bool stale = !AtName(fd);
     FileClose(fd);
-    if (error != 0 && !stale) return InUseMessage(holder);
+    if (error != 0 && !stale) return ClaimFailed(failure, InUseMessage(holder));
   }
-  return std::string("Cannot lock ") + ScoresFileName + ": it was replaced each time it was opened";
+  return ClaimFailed(failure, FileFailure("lock", ScoresFileName, "it was replaced each time it was opened"));
 }
 
 void CloseScoresFileUnlessWritten() {
@@ -300,8 +304,8 @@ void CloseScoresFileUnlessWritten() {
 void OpenScoresFile() {
   // Kept while it is still the file at the name; after a purge (here or, had
   // the lock not kept it out, elsewhere) the name points at a new file.
-  std::string refusal = ClaimScoresFile();
-  if (!refusal.empty()) PlatformFatal(refusal);
+  std::string refusal;
+  if (!ClaimScoresFile(refusal)) PlatformFatal(refusal);
 }
 
 void CloseScoresFile() {
@@ -331,7 +335,7 @@ long ScoresFileRecordCount() {
 
 void ReadRecordBlock(long first, long count, unsigned char* bytes) {
   EnsureOpen();
-  if (first < 1 || count < 0) PlatformFatal(std::string("Cannot read ") + ScoresFileName + ": no record " + std::to_string(first));
+  if (first < 1 || count < 0) PlatformFatal(FileFailure("read", ScoresFileName, "no record " + std::to_string(first)));
   size_t want = static_cast<size_t>(count) * RecordSize;
   off_t at = static_cast<off_t>(first - 1) * RecordSize;
   size_t done = 0;
@@ -339,8 +343,7 @@ void ReadRecordBlock(long first, long count, unsigned char* bytes) {
   if (error != 0) ScoresFileFailed("read", error);
   if (done < want) {
     long missing = first + static_cast<long>(done / RecordSize);
-    PlatformFatal(std::string("Cannot read ") + ScoresFileName + ": record " + std::to_string(missing) +
-                  " is past the end of the file");
+    PlatformFatal(FileFailure("read", ScoresFileName, "record " + std::to_string(missing) + " is past the end of the file"));
   }
 }
 
@@ -368,7 +371,7 @@ void UndoRecordWrite(off_t at, const unsigned char* old, std::size_t oldSize, of
 
 void WriteRecord(int n, const GolferRecord& record) {
   EnsureOpen();
-  if (n < 1) PlatformFatal(std::string("Cannot write ") + ScoresFileName + ": no record " + std::to_string(n));
+  if (n < 1) PlatformFatal(FileFailure("write", ScoresFileName, "no record " + std::to_string(n)));
   // What the place held, for the redo file and so that the history can tell
   // what this write changes.
   struct stat st;
@@ -388,7 +391,7 @@ void WriteRecord(int n, const GolferRecord& record) {
   // screen says so, and a cut in the middle of its write is finished at the
   // next start.
   std::string failure;
-  if (RedoBeforeWrite(ScoresFd, n, old, oldSize, bytes, failure) != 0) PlatformFatal(failure);
+  if (!RedoBeforeWrite(ScoresFd, n, old, oldSize, bytes, failure)) PlatformFatal(failure);
   error = FileWriteAll(ScoresFd, bytes, RecordSize, at);
   if (error != 0) {
     UndoRecordWrite(at, old, oldSize, st.st_size);

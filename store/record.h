@@ -85,15 +85,15 @@ void WriteRecord(int n, const GolferRecord& record);
 
 // Opens "Scores.Ran" (creating it when missing) and takes the lock that keeps
 // every other running copy of the program off the same file, whatever path
-// or link it is reached by. Returns "" when the lock is held (at once when
-// the file held already is still the one at the name); otherwise the
-// message for the user (which process holds it and since when, when that
+// or link it is reached by. true when the lock is held (at once when the
+// file held already is still the one at the name); otherwise false with the
+// message for the user in failure (which process holds it and since when, when that
 // can be told; a Scores.Ran that is no regular file, a device or a FIFO,
 // refused before it is opened), with nothing written. The lock is the
 // kernel's and goes with the descriptor: closing it or the end of the
 // process, however it ends, lets go. Also finishes a record write cut short
 // (store/redo.h) and puts right what a purge cut short left behind.
-std::string ClaimScoresFile();
+bool ClaimScoresFile(std::string& failure);
 // For a command that claimed the file only to write it: when the claim
 // made Scores.Ran (there was none) and nothing has replaced it, the empty
 // file is removed again; then the file is let go as CloseScoresFile does.

@@ -171,22 +171,22 @@ void RedoForget() {
   Pending = -1;
 }
 
-int RedoBeforeWrite(int fd, long n, const unsigned char* before, std::size_t beforeSize, const unsigned char* after,
-                    std::string& failure) {
+bool RedoBeforeWrite(int fd, long n, const unsigned char* before, std::size_t beforeSize, const unsigned char* after,
+                     std::string& failure) {
   failure.clear();
   int error = OpenRedo(true, fd);
   if (error == 0) error = Identify(fd);
   if (error != 0) {
-    failure = std::string("Cannot write ") + RedoFileName + ": " + SystemReason(error);
-    return error;
+    failure = FileFailure("write", RedoFileName, error);
+    return false;
   }
   const int slot = static_cast<int>((NextSeq - 1) % RedoSlots);
   if (Unsynced[slot] != 0) {
     // The entry to be written over may be all there is of its record on the disk.
     error = FileSync(fd, true);
     if (error != 0) {
-      failure = std::string("Cannot write ") + ScoresFileName + ": " + SystemReason(error);
-      return error;
+      failure = FileFailure("write", ScoresFileName, error);
+      return false;
     }
     std::fill(std::begin(Unsynced), std::end(Unsynced), 0);
   }
@@ -203,12 +203,12 @@ int RedoBeforeWrite(int fd, long n, const unsigned char* before, std::size_t bef
   error = FileWriteAll(RedoFd, entry, EntrySize, static_cast<off_t>(slot) * static_cast<off_t>(EntrySize));
   if (error == 0) error = FileSync(RedoFd, true);
   if (error != 0) {
-    failure = std::string("Cannot write ") + RedoFileName + ": " + SystemReason(error);
-    return error;
+    failure = FileFailure("write", RedoFileName, error);
+    return false;
   }
   Unsynced[slot] = NextSeq++;
   Pending = slot;
-  return 0;
+  return true;
 }
 
 void RedoTakeBack() {
@@ -229,7 +229,7 @@ bool RedoReplay(int fd, std::string& failure) {
   std::size_t got = 0;
   if (error == 0) error = FileRead(RedoFd, bytes.data(), bytes.size(), 0, got);
   if (error != 0) {
-    failure = std::string("Cannot read ") + RedoFileName + ": " + SystemReason(error);
+    failure = FileFailure("read", RedoFileName, error);
     RedoForget();
     return false;
   }
@@ -259,7 +259,7 @@ bool RedoReplay(int fd, std::string& failure) {
   if (error == 0 && any) error = FileTruncate(RedoFd, 0);
   if (error == 0 && any) error = PutEmptySlots();
   if (error != 0) {
-    failure = std::string("Cannot finish the last write of ") + ScoresFileName + ": " + SystemReason(error);
+    failure = FileFailure("finish the last write of", ScoresFileName, error);
     return false;
   }
   return true;

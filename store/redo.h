@@ -23,9 +23,10 @@ constexpr int RedoSlots = 32;
 // Makes record number n's new bytes (RecordSize of them) durable in the redo
 // file, before they are written to the records file (descriptor fd).
 // before: the bytes the place holds now, beforeSize of them (fewer than
-// RecordSize for an append). 0, or the errno with the message in failure.
-int RedoBeforeWrite(int fd, long n, const unsigned char* before, std::size_t beforeSize, const unsigned char* after,
-                    std::string& failure);
+// RecordSize for an append). false, with the reason in failure, when it
+// cannot be.
+bool RedoBeforeWrite(int fd, long n, const unsigned char* before, std::size_t beforeSize, const unsigned char* after,
+                     std::string& failure);
 // After a write of the records file that failed: the entry is taken back
 // (best effort: the file has been put back as it was).
 void RedoTakeBack();

@@ -198,5 +198,5 @@ void FinishPrintJob() {
     if (key == Esc) PrinterAbandonJob();
   }
   if (waits > 0) Screen = before;
-  if (PrinterFailed()) ShowMessage(PrinterFailure());
+  if (std::string failure; !PrinterJobDelivered(&failure)) ShowMessage(failure);
 }

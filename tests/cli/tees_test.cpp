@@ -166,7 +166,7 @@ TEST_F(TeesTest, ImportRefusedWhileAnotherCopyHoldsTheFile) {
   CommandResult r = RunCommandLine({"tees", "import", "tees.csv"});
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err.rfind("Scores.Ran is in use by another copy of Parlenza", 0), 0u) << r.Err;
+  EXPECT_EQ(r.Err.rfind("parlenza: Scores.Ran is in use by another copy of Parlenza", 0), 0u) << r.Err;
   EXPECT_FALSE(FileExists("History.db"));
   close(fd);
   r = RunCommandLine({"tees", "import", "tees.csv"});

@@ -27,7 +27,13 @@ bool JobOver(int ms = 10000) {
   }
   return true;
 }
-bool EndedFine() { return JobOver() && !PrinterFailed(); }
+// Why the job failed, "" while it has not.
+std::string JobFailure() {
+  std::string failure;
+  PrinterJobDelivered(&failure);
+  return failure;
+}
+bool EndedFine() { return JobOver() && PrinterJobDelivered(); }
 
 // One printer operation of a scripted case.
 struct Op {
@@ -71,7 +77,7 @@ class PrinterTest : public ProgramTest {
   std::vector<std::string> PrintJob(const std::vector<Op>& ops) {
     PrinterJobBegin();
     Apply(ops);
-    EXPECT_TRUE(EndedFine()) << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << JobFailure();
     return PrinterLines();
   }
   void CheckLayout(const std::vector<LayoutCase>& cases) {
@@ -204,7 +210,7 @@ TEST_F(PrinterTest, PipeRunsTheCommandOncePerJobWithoutAShell) {
     LPrintText(text, Ending::Continue);
     LPrintText("\xB0", Ending::EndLine);
     // The command's output is complete once the job has ended.
-    EXPECT_TRUE(EndedFine()) << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << JobFailure();
   }
   std::string args = "args:" + Dir + "/got.txt $HOME;x\n";
   EXPECT_EQ(ReadFile("got.txt"), args + "job one\u2591\r\nend\n" + args + "job two\u2591\r\nend\n");
@@ -241,19 +247,19 @@ TEST_F(PrinterTest, FailingDestinations) {
     for (int i = 0; i < c.Lines; ++i) {
       LPrintText(Rep(79, 'x'));
       if (i == 0 && c.FailsAtFirstLine) {
-        EXPECT_TRUE(PrinterFailed()) << c.Setting;
+        EXPECT_TRUE(!PrinterJobDelivered()) << c.Setting;
       }
     }
     EXPECT_TRUE(JobOver()) << c.Setting;
-    EXPECT_TRUE(PrinterFailed()) << c.Setting;
-    EXPECT_EQ(PrinterFailure(), c.Reason) << c.Setting;
+    EXPECT_TRUE(!PrinterJobDelivered()) << c.Setting;
+    EXPECT_EQ(JobFailure(), c.Reason) << c.Setting;
   }
 
   // The next job starts clean.
   unsetenv("PARLENZA_PRINTER");
   PrinterJobBegin();
-  EXPECT_FALSE(PrinterFailed());
-  EXPECT_EQ(PrinterFailure(), "");
+  EXPECT_FALSE(!PrinterJobDelivered());
+  EXPECT_EQ(JobFailure(), "");
   LPrintText("fine again");
   EXPECT_TRUE(EndedFine());
   EXPECT_EQ(PrinterLines(), (std::vector<std::string>{"fine again"}));
@@ -299,9 +305,9 @@ TEST_F(PrinterTest, TheStoresFilesAreRefusedThroughAnyPath) {
     setenv("PARLENZA_PRINTER", path.c_str(), 1);
     PrinterJobBegin();
     LPrintText("report text");
-    EXPECT_TRUE(PrinterFailed()) << path;
+    EXPECT_TRUE(!PrinterJobDelivered()) << path;
     EXPECT_TRUE(JobOver()) << path;
-    EXPECT_EQ(PrinterFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
+    EXPECT_EQ(JobFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
   }
   EXPECT_EQ(ReadFile("Scores.Ran"), scores);
   EXPECT_EQ(ReadFile("DELETED.seq"), "\"SMITH\"\r\n");
@@ -312,7 +318,7 @@ TEST_F(PrinterTest, TheStoresFilesAreRefusedThroughAnyPath) {
     PrinterJobBegin();
     LPrintText("report text");
     EXPECT_TRUE(JobOver()) << path;
-    EXPECT_EQ(PrinterFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
+    EXPECT_EQ(JobFailure(), "Cannot print to " + path + ": it is one of Parlenza's data files");
     EXPECT_FALSE(FileExists(path)) << path;
   }
 }
@@ -324,13 +330,13 @@ TEST_F(PrinterTest, FifosAndCharacterDevices) {
   PrinterJobBegin();
   LPrintText("lost");
   EXPECT_TRUE(JobOver());
-  EXPECT_EQ(PrinterFailure(), "Cannot open sheets.fifo: the FIFO has no reader");
+  EXPECT_EQ(JobFailure(), "Cannot open sheets.fifo: the FIFO has no reader");
 
   int reader = open("sheets.fifo", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   PrinterJobBegin();
   LPrintText("to the reader");
-  EXPECT_TRUE(EndedFine()) << PrinterFailure();
+  EXPECT_TRUE(EndedFine()) << JobFailure();
   EXPECT_EQ(Drain(reader), "to the reader\r\n");
   // A reader that goes mid-job fails the job; it must not end the program.
   PrinterJobBegin();
@@ -338,7 +344,7 @@ TEST_F(PrinterTest, FifosAndCharacterDevices) {
   close(reader);
   LPrintText("second");
   EXPECT_TRUE(JobOver());
-  EXPECT_EQ(PrinterFailure(), "Cannot write to sheets.fifo: Broken pipe");
+  EXPECT_EQ(JobFailure(), "Cannot write to sheets.fifo: Broken pipe");
 
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(master, 0);
@@ -356,7 +362,7 @@ TEST_F(PrinterTest, FifosAndCharacterDevices) {
     setenv("PARLENZA_PRINTER", device.c_str(), 1);
     PrinterJobBegin();
     LPrintText("to the device");
-    EXPECT_TRUE(EndedFine()) << device << ": " << PrinterFailure();
+    EXPECT_TRUE(EndedFine()) << device << ": " << JobFailure();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Drain(master), "to the device\r\n");
@@ -381,7 +387,7 @@ TEST_F(PrinterTest, ABusyDestinationKeepsWhatItCannotTakeYet) {
   std::string got;
   while (!PrinterJobFinish()) got += Drain(reader);
   got += Drain(reader);
-  EXPECT_FALSE(PrinterFailed()) << PrinterFailure();
+  EXPECT_FALSE(!PrinterJobDelivered()) << JobFailure();
   EXPECT_EQ(got, Sent(lines));
 
   PrinterJobBegin();
@@ -390,7 +396,7 @@ TEST_F(PrinterTest, ABusyDestinationKeepsWhatItCannotTakeYet) {
   EXPECT_EQ(PrinterDestinationName(), "slow.fifo");
   PrinterAbandonJob();
   EXPECT_TRUE(PrinterJobFinish());
-  EXPECT_EQ(PrinterFailure(), "Print job to slow.fifo abandoned");
+  EXPECT_EQ(JobFailure(), "Print job to slow.fifo abandoned");
   close(reader);
 }
 
@@ -430,7 +436,7 @@ TEST_F(PrinterTest, ACommandThatNeverEndsIsWaitedForUntilAbandoned) {
       EXPECT_FALSE(PrinterJobFinish());
     }
     EXPECT_TRUE(JobOver()) << command;
-    EXPECT_EQ(PrinterFailure(), "Print job to " + command + " abandoned");
+    EXPECT_EQ(JobFailure(), "Print job to " + command + " abandoned");
     EXPECT_TRUE(Gone(pid)) << command;
   }
 }
@@ -444,7 +450,7 @@ TEST_F(PrinterTest, ACommandLeftRunningIsEndedOnTheWayOut) {
   ASSERT_GT(pid, 0);
   EndPrinterCommand();
   EXPECT_TRUE(JobOver(2000));
-  EXPECT_EQ(PrinterFailure(), command + " was ended by signal 9");
+  EXPECT_EQ(JobFailure(), command + " was ended by signal 9");
   EXPECT_TRUE(Gone(pid));
 }
 
@@ -480,7 +486,7 @@ TEST_F(PrinterTest, ACommandIsFoundOnlyInAbsolutePathEntries) {
     bool over = JobOver();
     setenv("PATH", saved.c_str(), 1);
     EXPECT_TRUE(over) << c.Path;
-    EXPECT_EQ(PrinterFailure(), c.Failure) << c.Path;
+    EXPECT_EQ(JobFailure(), c.Failure) << c.Path;
     EXPECT_EQ(ReadFile("got.txt"), c.Failure.empty() ? "sheet\r\n" : "") << c.Path;
   }
   EXPECT_FALSE(FileExists("planted-ran"));

@@ -93,14 +93,18 @@ const std::vector<Operation>& Operations() {
       {"purge", true, true, [] { ProgramTest::WriteFile("DELETED.seq", Earlier); }, [] {},
        [] {
          GolferRecord r;
-         PurgeScoresFile(r);
+         PurgeCounts counts;
+         std::string failure;
+         PurgeScoresFile(r, counts, failure);
        },
        {"DELETED.seq"}, true},
       // Only put in key-name order: the history has nothing to write.
       {"purge with nobody marked", false, true, [] {}, [] {},
        [] {
          GolferRecord r;
-         PurgeScoresFile(r);
+         PurgeCounts counts;
+         std::string failure;
+         PurgeScoresFile(r, counts, failure);
        },
        {}, false},
       {"import", true, false,

@@ -98,9 +98,10 @@ TEST_F(HistoryStoreTest, PurgedGolfersKeepTheirScoresMarked) {
   Start();
   HeadlessSetClock(2027, 2, 3, 9, 0, 0);
   GolferRecord record;
-  const PurgeOutcome done = PurgeScoresFile(record);
-  ASSERT_TRUE(done.Swapped) << done.Failure;
-  EXPECT_EQ(done.Failure, "");
+  PurgeCounts done;
+  std::string failure;
+  ASSERT_TRUE(PurgeScoresFile(record, done, failure)) << failure;
+  EXPECT_EQ(failure, "");
   EXPECT_EQ(HistoryQuery("SELECT score, purged_on FROM scores ORDER BY id"),
             (std::vector<std::string>{"80|2027-02-03", "81|-"}));
   EXPECT_EQ(HistoryQuery("SELECT count(*) FROM golfers"), std::vector<std::string>{"1"});

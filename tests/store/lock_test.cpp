@@ -17,6 +17,7 @@ namespace {
 
 class LockTest : public ProgramTest {
  protected:
+  std::string Refusal;   // why a claim of this process was refused
   // ClaimScoresFile in a child process started in folder: its answer ("" when
   // it got the file). The child holds nothing of this process's files.
   static std::string ClaimElsewhere(const std::string& folder) {
@@ -29,7 +30,8 @@ class LockTest : public ProgramTest {
       // Its own description of the file, as another program would have:
       // closing the inherited descriptor leaves the parent's lock alone.
       CloseScoresFile();
-      std::string answer = chdir(folder.c_str()) == 0 ? ClaimScoresFile() : "no folder";
+      std::string answer = "no folder";
+      if (chdir(folder.c_str()) == 0 && ClaimScoresFile(answer)) answer.clear();
       ssize_t put = write(fds[1], answer.data(), answer.size());
       _exit(put == static_cast<ssize_t>(answer.size()) ? 0 : 1);
     }
@@ -59,7 +61,7 @@ class LockTest : public ProgramTest {
 TEST_F(LockTest, ASecondCopyIsRefusedByEveryPathToTheFile) {
   WriteScoresFile({MakeGolfer("JONES", "JONES", "MARY")});
   const std::string before = ReadFile("Scores.Ran");
-  ASSERT_EQ(ClaimScoresFile(), "");
+  ASSERT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   // Other ways to the same file: the folder through a link, the file through
   // a symbolic link and through a hard link, each from another folder.
   std::filesystem::create_directory_symlink(Dir, Dir + "-link");
@@ -80,12 +82,12 @@ TEST_F(LockTest, ASecondCopyIsRefusedByEveryPathToTheFile) {
   EXPECT_EQ(FieldTrimmed(r.KeyName), "JONES");
   CloseScoresFile();
   EXPECT_EQ(ClaimElsewhere(Dir), "");
-  EXPECT_EQ(ClaimScoresFile(), "");
+  EXPECT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
 }
 
 TEST_F(LockTest, TheLockMovesWithTheFileThatReplacesIt) {
   WriteScoresFile({MakeGolfer("JONES", "JONES", "MARY")});
-  ASSERT_EQ(ClaimScoresFile(), "");
+  ASSERT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   struct stat old;
   ASSERT_EQ(stat("Scores.Ran", &old), 0);
   std::string failure;
@@ -105,10 +107,10 @@ TEST_F(LockTest, AFileReplacedBehindTheLockIsLeftForTheOneAtTheName) {
   // A copy that locked a file the moment after a purge renamed another over
   // it must not keep it: the held file is checked against the name.
   WriteFile("Scores.Ran", "");
-  ASSERT_EQ(ClaimScoresFile(), "");
+  ASSERT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   WriteFile("other", std::string(301, 'x'));
   ASSERT_EQ(rename("other", "Scores.Ran"), 0);
-  EXPECT_EQ(ClaimScoresFile(), "");
+  EXPECT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   EXPECT_EQ(ScoresFileRecordCount(), 1);
   { std::string answer = ClaimElsewhere(Dir); EXPECT_TRUE(Refused(answer)) << answer; }
 }
@@ -116,7 +118,7 @@ TEST_F(LockTest, AFileReplacedBehindTheLockIsLeftForTheOneAtTheName) {
 TEST_F(LockTest, ADanglingLinkGetsItsTargetCreated) {
   std::filesystem::create_directories("shared");
   ASSERT_EQ(symlink("shared/club.dat", "Scores.Ran"), 0);
-  ASSERT_EQ(ClaimScoresFile(), "");
+  ASSERT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   EXPECT_TRUE(FileExists("shared/club.dat"));
   EXPECT_TRUE(std::filesystem::is_symlink("Scores.Ran"));
   { std::string answer = ClaimElsewhere(Dir); EXPECT_TRUE(Refused(answer)) << answer; }
@@ -125,7 +127,7 @@ TEST_F(LockTest, ADanglingLinkGetsItsTargetCreated) {
 TEST_F(LockTest, StoreFilesAreKnownThroughAnyLink) {
   WriteFile("DELETED.seq", "");
   WriteFile("Printer.txt", "");
-  ASSERT_EQ(ClaimScoresFile(), "");
+  ASSERT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   ASSERT_EQ(symlink("Scores.Ran", "alias"), 0);
   ASSERT_EQ(link("DELETED.seq", "deleted-too"), 0);
   const struct { const char* Name; bool Store; } cases[] = {
@@ -149,7 +151,7 @@ TEST_F(LockTest, AFileReplacedBetweenTheOpenAndTheLockIsLeft) {
       ASSERT_EQ(rename("other", "Scores.Ran"), 0);
     }
   };
-  EXPECT_EQ(ClaimScoresFile(), "");
+  EXPECT_TRUE(ClaimScoresFile(Refusal)) << Refusal;
   ResetFileSteps();
   EXPECT_FALSE(FileExists("other"));
   EXPECT_EQ(ScoresFileRecordCount(), 1);   // the file at the name is the one held
