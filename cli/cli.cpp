@@ -96,7 +96,7 @@ OptionReader::OptionReader(const std::string& command, int argc, char** argv)
     : Command(command), Argc(argc), Argv(argv), Shorts(":") {
   const std::vector<const CommandEntry*> entries = CommandEntries(command);
   // A name not in the table is the program's own mistake.
-  if (entries.empty()) std::abort();
+  if (entries.empty()) PlatformFatal("no command " + command + " in the table of commands");
   for (const CommandEntry* entry : entries) {
     for (const CommandOption& o : entry->Options) AddOption(Shorts, Longs, o);
   }

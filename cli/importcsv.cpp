@@ -44,7 +44,7 @@ bool ReadImportInput(const std::string& given, std::string& name, FileBytes& byt
       int fd = -1;
       const int error = FileOpen(path.c_str(), O_RDONLY, 0, fd);
       if (error != 0) {
-        failure = "Cannot open " + given + ": " + std::strerror(error);
+        failure = FileFailure("open", given, error);
         return false;
       }
       read = ReadWholeStream(fd, given, bytes, failure, most);

@@ -12,7 +12,6 @@
 #include "handicap/whs_history.h"
 #include "files/files.h"
 #include "shell/state.h"
-#include "files/files.h"
 #include "store/keyindex.h"
 
 namespace {
@@ -48,7 +47,7 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std
   int fd;
   const int opened = FileOpen(path, O_RDONLY | O_NONBLOCK, 0, fd);
   if (opened != 0) {
-    failure = std::string("Cannot open ") + path + ": " + std::strerror(opened);
+    failure = FileFailure("open", path, opened);
     return false;
   }
   // Closed however the reading ends, running out of memory included.
@@ -57,11 +56,8 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std
     ~Closer() { FileClose(Fd); }
   } closer{fd};
   struct stat st;
-  const char* problem = nullptr;
-  if (const int failed = FileStat(fd, st); failed != 0) problem = std::strerror(failed);
-  else if (!S_ISREG(st.st_mode)) problem = "not a regular file";
-  if (problem != nullptr) {
-    failure = std::string("Cannot read ") + path + ": " + problem;
+  if (const int failed = FileStat(fd, st); failed != 0 || !S_ISREG(st.st_mode)) {
+    failure = failed != 0 ? FileFailure("read", path, failed) : FileFailure("read", path, "not a regular file");
     return false;
   }
   const std::string tooLarge = std::string(path) + " is larger than " + std::to_string(most) + " bytes";
@@ -111,7 +107,7 @@ bool ReadWholeFile(const char* path, FileBytes& bytes, std::string& failure, std
     ended = got < wanted;
   }
   if (error != 0 || have > most) {
-    failure = error != 0 ? std::string("Cannot read ") + path + ": " + std::strerror(error) : tooLarge;
+    failure = error != 0 ? FileFailure("read", path, error) : tooLarge;
     bytes = FileBytes{};
     return false;
   }
@@ -136,7 +132,7 @@ bool ReadWholeStream(int fd, const std::string& name, FileBytes& bytes, std::str
     std::size_t got = 0;
     const int error = FileReadSome(fd, bytes.Data.get() + have, room - 1 - have, got);
     if (error != 0) {
-      failure = "Cannot read " + name + ": " + std::strerror(error);
+      failure = FileFailure("read", name, error);
       bytes = FileBytes{};
       return false;
     }

@@ -29,7 +29,7 @@ namespace {
 struct XlsxLibrary {
   bool Tried = false;
   bool Loaded = false;
-  std::string Failure;
+  std::string Failure;   // why it could not be loaded, for each workbook asked for
   decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
   decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
   decltype(&::workbook_add_format) workbook_add_format = nullptr;
@@ -44,12 +44,17 @@ struct XlsxLibrary {
 };
 XlsxLibrary Xlsx;
 
-bool LoadXlsx() {
-  if (Xlsx.Tried) return Xlsx.Loaded;
+// Loads libxlsxwriter once; false, with the reason in failure, when it cannot be.
+bool LoadXlsx(std::string& failure) {
+  if (Xlsx.Tried) {
+    failure = Xlsx.Failure;
+    return Xlsx.Loaded;
+  }
   Xlsx.Tried = true;
   void* library = dlopen(PARLENZA_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     Xlsx.Failure = std::string("cannot load ") + PARLENZA_XLSXWRITER_SONAME + " (Debian package libxlsxwriter4): " + dlerror();
+    failure = Xlsx.Failure;
     return false;
   }
   const auto take = [library](auto& function, const char* name) {
@@ -70,6 +75,7 @@ bool LoadXlsx() {
   all = take(Xlsx.lxw_strerror, "lxw_strerror") && all;
   if (!all) Xlsx.Failure = std::string(PARLENZA_XLSXWRITER_SONAME) + " lacks a function the workbook needs";
   Xlsx.Loaded = all;
+  failure = Xlsx.Failure;
   return all;
 }
 
@@ -167,8 +173,8 @@ bool WriteSheet(Sheet& sheet, std::size_t count, const std::function<const std::
 // own temporary files there too.
 bool MakeWorkbook(const std::string& folder, const std::string& file, std::size_t count,
                   const std::function<const std::string&(std::size_t)>& part) {
-  if (!LoadXlsx()) {
-    CommandMessage(Xlsx.Failure);
+  if (std::string failure; !LoadXlsx(failure)) {
+    CommandMessage(failure);
     return false;
   }
   lxw_workbook_options options{};

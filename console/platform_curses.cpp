@@ -297,8 +297,7 @@ void PlatformOpen() {
   if (Term == nullptr) {
     RestoreSignals();
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "Parlenza cannot use this terminal (TERM=%s).\n", term ? term : "");
-    std::exit(1);
+    PlatformFatal(std::string("Parlenza cannot use this terminal (TERM=") + (term ? term : "") + ").");
   }
   set_term(Term);
   IsOpen = true;
@@ -323,8 +322,7 @@ void PlatformOpen() {
 
 void PlatformCheckTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("Parlenza needs a terminal.\n", stderr);
-    std::exit(1);
+    PlatformFatal("Parlenza needs a terminal.");
   }
   RequireCursorAddressing();
 }
@@ -487,11 +485,8 @@ void RequireCursorAddressing() {
     }
   }
   if (problem.empty()) return;
-  std::fprintf(stderr,
-               "Parlenza cannot run on this terminal:\n%s.\n"
-               "Set TERM to the terminal's own type, for example TERM=xterm-256color.\n",
-               problem.c_str());
-  std::exit(1);
+  PlatformFatal("Parlenza cannot run on this terminal:\n" + problem +
+                ".\nSet TERM to the terminal's own type, for example TERM=xterm-256color.");
 }
 
 }  // namespace

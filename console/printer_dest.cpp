@@ -115,15 +115,15 @@ void OpenPrinterFile(const std::string& path) {
   if (error != 0) {
     OutFd = -1;
     if (error == ENXIO && FileStatPath(path.c_str(), st) == 0 && S_ISFIFO(st.st_mode)) {
-      FailJob("Cannot open " + name + ": the FIFO has no reader");
+      FailJob(FileFailure("open", name, "the FIFO has no reader"));
     } else {
-      FailJob("Cannot open " + name + ": " + std::strerror(error));
+      FailJob(FileFailure("open", name, error));
     }
     return;
   }
   std::string refusal;
   if (int failed = FileStat(OutFd, st); failed != 0) {
-    refusal = "Cannot open " + name + ": " + std::strerror(failed);
+    refusal = FileFailure("open", name, failed);
   } else if (IsStoreFile(st.st_dev, st.st_ino)) {
     refusal = RefusedAsStoreFile(name);
     // Made by this open under a data file's name: it must not stay behind.
@@ -149,13 +149,14 @@ void StartCommand(const std::string& command) {
   DestName = words[0];
   std::string program = words[0].find('/') != std::string::npos ? words[0] : FindProgram(words[0]);
   if (program.empty()) {
-    FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(ENOENT));
+    FailJob(FileFailure("start", ForScreen(DestName), ENOENT));
     return;
   }
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(errno));
+    const int error = errno;
+    FailJob(FileFailure("start", ForScreen(DestName), error));
     return;
   }
   // Only this end: the command reads as it always does.
@@ -201,7 +202,7 @@ void StartCommand(const std::string& command) {
   FileClose(fds[0]);
   if (rc != 0) {
     FileClose(fds[1]);
-    FailJob("Cannot start " + ForScreen(DestName) + ": " + std::strerror(rc));
+    FailJob(FileFailure("start", ForScreen(DestName), rc));
     return;
   }
   Child = pid;
@@ -246,7 +247,7 @@ void SendPending() {
   Pending.clear();
   if (error != 0) {
     if (error == EPIPE) WriteBrokePipe = true;
-    FailJob("Cannot write to " + ForScreen(DestName) + ": " + std::strerror(error));
+    FailJob(FileFailure("write to", ForScreen(DestName), error));
   }
 }
 
@@ -269,7 +270,7 @@ void CloseOutput() {
   int error = FileClose(OutFd);
   // A pipe's close says nothing the command's exit status does not.
   if (error != 0 && error != EINTR && Child <= 0) {
-    FailJob("Cannot close " + ForScreen(DestName) + ": " + std::strerror(error));
+    FailJob(FileFailure("close", ForScreen(DestName), error));
   }
 }
 
@@ -291,7 +292,7 @@ bool ReapCommand() {
   std::string name = ForScreen(DestName);
   std::string reason;
   if (got < 0) {
-    reason = "Cannot wait for " + name + ": " + std::strerror(waitError);
+    reason = FileFailure("wait for", name, waitError);
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     reason = name + " failed with exit status " + std::to_string(WEXITSTATUS(status));
   } else if (WIFSIGNALED(status)) {
