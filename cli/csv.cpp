@@ -121,6 +121,12 @@ void AppendCsvReal(std::string& out, float value) {
   out.append(buf, PutCsvReal(buf, value));
 }
 
+std::string CsvRealText(float value) {
+  std::string text;
+  AppendCsvReal(text, value);
+  return text;
+}
+
 std::errc ReadCsvReal(const char* first, const char* last, float& value) {
   if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
   // A plain decimal of at most seven digits: the digits and the power of ten

@@ -18,6 +18,7 @@ void AppendCsvField(std::string& out, const std::string& text);
 // bits (what std::to_chars writes); NaN as "nan", the infinities as "inf"
 // and "-inf".
 void AppendCsvReal(std::string& out, float value);
+std::string CsvRealText(float value);   // the same, as a text of its own
 
 // The same two for a writer that makes room itself: each puts its text at p
 // and returns the end of it.

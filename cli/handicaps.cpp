@@ -24,11 +24,7 @@ std::string TenthsOrEmpty(bool has, int tenths) { return has ? TenthsText(tenths
 // KEY NAME (20)  LAST NAME (15) FIRST NAME (10)  scores  ##.#  index  low  adjustment
 std::string HandicapsLine(const GolferRecord& record, const HistoryIndex& index) {
   std::string line;
-  AppendColumn(line, record.KeyName, sizeof record.KeyName);
-  line += "  ";
-  AppendColumn(line, record.LastName, sizeof record.LastName);
-  line += ' ';
-  AppendColumn(line, record.FirstName, sizeof record.FirstName);
+  AppendNameColumns(line, record);
   line += ' ';
   AppendRight(line, std::to_string(TotalScoresValue(record)), 6);
   line += "  ";

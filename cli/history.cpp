@@ -57,12 +57,6 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string RealText(float value) {
-  std::string text;
-  AppendCsvReal(text, value);
-  return text;
-}
-
 std::string DifferentialText(const HistoryRow& row) {
   return row.HasDifferential ? TenthsText(row.Differential) : std::string();
 }
@@ -180,8 +174,8 @@ std::string GolferTable(const std::vector<HistoryRow>& rows, const std::vector<G
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const HistoryRow& row = rows[i];
     const std::string differential = DifferentialText(row);
-    out += GolferTableLine(IsoDate(row.PlayedOn), std::to_string(row.Score), RealText(row.Rating),
-                           RealText(row.Slope), std::to_string(row.Pcc), differential.empty() ? NoneMark : differential,
+    out += GolferTableLine(IsoDate(row.PlayedOn), std::to_string(row.Score), CsvRealText(row.Rating),
+                           CsvRealText(row.Slope), std::to_string(row.Pcc), differential.empty() ? NoneMark : differential,
                            lines[i].Counts ? "yes" : "no", lines[i].IndexAfter.empty() ? NoneMark : lines[i].IndexAfter,
                            lines[i].Adjustment);
   }

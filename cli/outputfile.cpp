@@ -51,12 +51,6 @@ std::string BaseName(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The own file's name that path ends in, or nullptr.
 const char* OwnFileName(const std::string& path) {
   const std::string base = BaseName(path);
@@ -152,7 +146,7 @@ bool OutputFailed(std::string& failure, const char* doing, const std::string& pa
 // is the name the user gave).
 bool ReplaceOutputFile(const std::string& path, const std::string& target, std::size_t count, const TextParts& part,
                        bool keepMode, mode_t mode, std::string& failure) {
-  const std::string folder = FolderOf(target);
+  const std::string folder = FolderOfPath(target);
   RemoveDeadLeftovers(folder, BaseName(target));
   const std::string temp = target + ".part-" + std::to_string(getpid());
   const mode_t created = keepMode ? mode : 0666;

@@ -132,11 +132,7 @@ Strokes StrokesOf(const HistoryIndex& index, const PlayingTee& tee, int allowanc
 // KEY NAME (20)  LAST NAME (15) FIRST NAME (10)  index  course  playing
 std::string PlayingLine(const GolferRecord& record, const HistoryIndex& index, const Strokes& strokes) {
   std::string line;
-  AppendColumn(line, record.KeyName, sizeof record.KeyName);
-  line += "  ";
-  AppendColumn(line, record.LastName, sizeof record.LastName);
-  line += ' ';
-  AppendColumn(line, record.FirstName, sizeof record.FirstName);
+  AppendNameColumns(line, record);
   line += "  ";
   AppendRight(line, index.HasIndex ? TenthsText(index.Index) : NoIndexMark, 5);
   line += "  ";

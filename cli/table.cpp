@@ -1,6 +1,7 @@
 #include "cli/table.h"
 
 #include "cli/csv.h"
+#include "store/record.h"
 
 std::size_t TextWidth(const std::string& text) {
   std::size_t characters = 0;
@@ -21,4 +22,12 @@ void AppendColumn(std::string& line, const char* field, std::size_t width) {
 void AppendRight(std::string& line, const std::string& text, std::size_t width) {
   if (text.size() < width) line.append(width - text.size(), ' ');
   line += text;
+}
+
+void AppendNameColumns(std::string& line, const GolferRecord& record) {
+  AppendColumn(line, record.KeyName, sizeof record.KeyName);
+  line += "  ";
+  AppendColumn(line, record.LastName, sizeof record.LastName);
+  line += ' ';
+  AppendColumn(line, record.FirstName, sizeof record.FirstName);
 }

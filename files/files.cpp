@@ -20,6 +20,12 @@ void ResetFileSteps() { FileSteps = FileStepHook{}; }
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string FileFailure(const std::string& doing, const std::string& name, int error) {
   return FileFailure(doing, name, SystemReason(error));
 }

@@ -58,6 +58,8 @@ int FileStat(int fd, struct stat& st);
 int FileStatPath(const char* path, struct stat& st);       // through links
 int FileLinkStatPath(const char* path, struct stat& st);   // the link itself
 int FileAccess(const char* path, int mode);
+// The folder a path is in: "." for a bare name, "/" for one in the root.
+std::string FolderOfPath(const std::string& path);
 // The path with every link and "." or ".." resolved.
 int FileRealPath(const char* path, std::string& resolved);
 int FileReadLink(const char* path, std::string& target);

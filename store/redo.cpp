@@ -67,18 +67,12 @@ uint64_t Checksum(const unsigned char* bytes, std::size_t n) {
   return h;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Beside the file the name leads to, through any links, as the purge's new file is.
 std::string FindPath() {
   struct stat st;
   std::string real;
   if (FileLinkStatPath(ScoresFileName, st) == 0 && S_ISLNK(st.st_mode) && FileRealPath(ScoresFileName, real) == 0) {
-    return FolderOf(real) + "/" + RedoFileName;
+    return FolderOfPath(real) + "/" + RedoFileName;
   }
   return RedoFileName;
 }
@@ -120,7 +114,7 @@ int OpenRedo(bool create, int recordsFd) {
   }
   if (error == 0) error = PutEmptySlots();
   // The name must last before an entry in it can count.
-  if (error == 0) error = FileSyncFolder(FolderOf(Path));
+  if (error == 0) error = FileSyncFolder(FolderOfPath(Path));
   if (error != 0) {
     FileClose(RedoFd);
     FileUnlink(Path.c_str());
