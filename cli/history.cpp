@@ -35,6 +35,11 @@
 
 namespace {
 
+// The longest history file read: about eight million scores (some 65 bytes
+// a row), hundreds for each golfer of the largest club. Read whole and held
+// as rows, so a larger file would only exhaust the memory.
+constexpr std::size_t HistoryImportBytesMost = std::size_t{512} << 20;
+
 // The columns of history export, in its order; import needs the first six.
 enum HistoryColumn { KeyColumn, PlayedColumn, ScoreColumn, RatingColumn, SlopeColumn, PccColumn,
                      DifferentialColumn, SourceColumn, EnteredColumn, HistoryColumnCount };
@@ -467,7 +472,8 @@ int ImportHistory(const std::string& fileName, bool dryRun, const ImportDialect&
   run.Now = HistoryNow();
   FileBytes text;
   std::string failure;
-  if (!ReadImportText(fileName, dialect, run.FileName, text, failure)) {
+  if (!ReadImportText(fileName, dialect, run.FileName, text, failure, HistoryImportBytesMost,
+                      "more than a club's history of scores can be read at once")) {
     CommandMessage(failure);
     return 1;
   }

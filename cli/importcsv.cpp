@@ -137,6 +137,38 @@ char HeaderSeparator(std::string_view text) {
   return seps[best];
 }
 
+// How a separator is named in a message, and as --separator takes it in a
+// shell.
+std::string SeparatorShown(char c) { return c == '\t' ? std::string("a tab") : "'" + std::string(1, c) + "'"; }
+std::string SeparatorOption(char c) { return c == '\t' ? std::string("tab") : "'" + std::string(1, c) + "'"; }
+
+// A header that the separator in use does not split while another one
+// would is the whole file read wrong: refused in one line that says how the
+// file is separated, rather than one problem for each of its cells.
+bool HeaderSplits(std::string_view text, char separator, const std::string& name, std::string& failure) {
+  const char seps[4] = {',', ';', '\t', '|'};
+  std::size_t counts[4] = {0, 0, 0, 0};
+  std::size_t used = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') break;
+    used += c == separator;
+    for (int k = 0; k < 4; ++k) counts[k] += c == seps[k];
+  }
+  int best = 0;
+  for (int k = 1; k < 4; ++k) {
+    if (counts[k] > counts[best]) best = k;
+  }
+  if (used > 0 || counts[best] == 0) return true;
+  const std::string looks =
+      name + "'s header is separated by " + SeparatorShown(seps[best]) + ", not by " + SeparatorShown(separator);
+  failure = seps[best] == '|' ? looks + ", which is not read: save it with a comma, a semicolon or a tab between the fields"
+                              : looks + ": read it with --separator " + SeparatorOption(seps[best]);
+  return false;
+}
+
 bool ValidUtf8(std::string_view text, std::size_t& bad) {
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
@@ -184,6 +216,7 @@ bool NormalizeImportText(const ImportDialect& dialect, const std::string& name, 
   }
   if (in.compare(0, 3, "\xEF\xBB\xBF") == 0) in.remove_prefix(3);
   const char separator = dialect.Separator != 0 ? dialect.Separator : HeaderSeparator(in);
+  if (!HeaderSplits(in, separator, name, failure)) return false;
   const bool decimalComma = dialect.DecimalComma || separator != ',';
   if (separator == ',' && !decimalComma && utf8.empty()) return true;
 
@@ -430,7 +463,11 @@ void FormImportedHandicap(GolferRecord& record, int count) {
 }
 
 bool ReadImportText(const std::string& given, const ImportDialect& dialect, std::string& name, FileBytes& text,
-                    std::string& failure) {
-  bool tooLarge;
-  return ReadImportInput(given, name, text, failure, tooLarge) && NormalizeImportText(dialect, name, text, failure);
+                    std::string& failure, std::size_t most, const char* beyond) {
+  bool tooLarge = false;
+  if (!ReadImportInput(given, name, text, failure, tooLarge, most)) {
+    if (tooLarge) failure += std::string(", ") + beyond;
+    return false;
+  }
+  return NormalizeImportText(dialect, name, text, failure);
 }

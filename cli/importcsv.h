@@ -81,11 +81,11 @@ bool TakeImportDialectOption(int code, const char* value, ImportDialect& dialect
 // option that reads it.
 bool NormalizeImportText(const ImportDialect& dialect, const std::string& name, FileBytes& text,
                          std::string& failure);
-// ReadImportInput (without a bound) and then NormalizeImportText: the
-// input as the reader takes it, for the imports that have no bound of their
-// own. false, with the reason in failure.
+// ReadImportInput and then NormalizeImportText: the input as the reader
+// takes it, at most most bytes (beyond says, in a few words, why no more
+// can be meant). false, with the reason in failure.
 bool ReadImportText(const std::string& given, const ImportDialect& dialect, std::string& name, FileBytes& text,
-                    std::string& failure);
+                    std::string& failure, std::size_t most, const char* beyond);
 
 // The file being read, as the problems name it.
 struct ImportSource {

@@ -24,6 +24,10 @@
 
 namespace {
 
+// The longest tee file read: a row of a tee set is some 40 bytes, so a
+// mebibyte is tens of thousands of them.
+constexpr std::size_t TeesImportBytesMost = std::size_t{1} << 20;
+
 enum TeeColumn { CourseColumn, TeeNameColumn, GenderColumn, ParColumn, RatingColumn, SlopeColumn, TeeColumnCount };
 const char* const TeeColumnNames[TeeColumnCount] = {"course", "tee", "gender", "par", "rating", "slope"};
 
@@ -207,7 +211,8 @@ int ImportTees(int argc, char** argv) {
   run.FileName = argv[optind];
   FileBytes text;
   std::string failure;
-  if (!ReadImportText(argv[optind], dialect, run.FileName, text, failure)) {
+  if (!ReadImportText(argv[optind], dialect, run.FileName, text, failure, TeesImportBytesMost,
+                      "far more than any club's tee sets")) {
     CommandMessage(failure);
     return 1;
   }

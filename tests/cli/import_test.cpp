@@ -672,22 +672,33 @@ TEST_F(ImportTest, TheSeparatorsDecimalCommasAndEncodingsOfSpreadsheets) {
 
 // What cannot be read as it is: one line saying what it looks like and how
 // to read it, for each of the imports, and nothing written.
-TEST_F(ImportTest, AFileOfAnotherEncodingIsRefusedWithOneHint) {
-  struct Case { const char* Name; std::string Csv; std::string Hint; };
+TEST_F(ImportTest, AFileReadWrongIsRefusedWithOneHint) {
+  struct Case { const char* Name; std::string Csv; std::vector<std::string> Options; std::string Hint; };
   const std::string utf16 = "in.csv looks like UTF-16 text (as \"Unicode text\" is saved), which is not read: save "
                             "it as CSV UTF-8, or convert it with iconv -f utf-16 -t utf-8";
   const Case cases[] = {
-      {"UTF-16 with a BOM", std::string("\xFF\xFEk\0e\0y\0", 8), utf16},
-      {"UTF-16 without one", std::string("k\0e\0y\0", 6), utf16},
-      {"Windows-1252 bytes", "key_name,last_name\r\nKING,K\xf6nig\r\n8\xff\xc3,x\r\n",
+      {"UTF-16 with a BOM", std::string("\xFF\xFEk\0e\0y\0", 8), {}, utf16},
+      {"UTF-16 without one", std::string("k\0e\0y\0", 6), {}, utf16},
+      {"Windows-1252 bytes", "key_name,last_name\r\nKING,K\xf6nig\r\n8\xff\xc3,x\r\n", {},
        "in.csv is not UTF-8 text (byte 0xF6 on line 2), as spreadsheets on Windows save it: read it with "
        "--encoding windows-1252 (or iso-8859-1)"},
+      {"semicolons read as commas", "key_name;last_name\r\nKING;King\r\n", {"--separator", ","},
+       "in.csv's header is separated by ';', not by ',': read it with --separator ';'"},
+      {"commas read as tabs", "key_name,last_name\r\nKING,King\r\n", {"--separator", "tab"},
+       "in.csv's header is separated by ',', not by a tab: read it with --separator ','"},
+      {"tabs read as semicolons", "key_name\tlast_name\r\n", {"--separator", ";"},
+       "in.csv's header is separated by a tab, not by ';': read it with --separator tab"},
+      {"bars", "\"key|name\"|key_name|last_name\r\nKING|King\r\n", {},
+       "in.csv's header is separated by '|', not by ',', which is not read: save it with a comma, a semicolon or "
+       "a tab between the fields"},
   };
   for (const Case& c : cases) {
     WriteFile("in.csv", c.Csv);
     for (const char* command : {"import", "history", "tees"}) {
-      std::vector<std::string> args = {command, "import", "in.csv"};
+      std::vector<std::string> args = {command, "import"};
       if (std::string(command) == "import") args.erase(args.begin());
+      args.insert(args.end(), c.Options.begin(), c.Options.end());
+      args.push_back("in.csv");
       const CommandResult result = RunCommandLine(args);
       EXPECT_EQ(result.Status, 1) << c.Name << " " << command;
       const std::string prefix = std::string(command) == "import" ? "parlenza: nothing imported: " : "parlenza: ";

@@ -90,11 +90,13 @@ TEST_F(TeesTest, NoneHeldYet) {
 TEST_F(TeesTest, ImportRefusedWithLineAndColumn) {
   struct Case {
     const char* Name;
-    const char* File;
+    std::string File;
     const char* Err;
   };
   const Case cases[] = {
       {"empty", "", "parlenza: t.csv:1: no header row (the file is empty)\nparlenza: nothing imported: 1 problem in t.csv\n"},
+      {"too large", std::string((std::size_t{1} << 20) + 1, ' '),
+       "parlenza: t.csv is larger than 1048576 bytes, far more than any club's tee sets\n"},
       {"header", "course,tee,sex,par,rating,rating\r\nOld,White,M,72,71.1,129\r\n",
        "parlenza: t.csv:1: sex (column 3): not a column of the tee sets (course,tee,gender,par,rating,slope)\n"
        "parlenza: t.csv:1: rating (column 6): also column 5\n"

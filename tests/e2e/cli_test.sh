@@ -108,6 +108,13 @@ e2e_expect_eq "$STATUS" 0 "--update status: $(err)"
 e2e_expect_eq "$(out)" "Updated 1 golfer and added 1 in Scores.Ran." "--update summary"
 run export
 grep -q '^QUEEN,[^,]*,Queen,' "$E2E_RUN/out" || e2e_fail "QUEEN not updated: $(out)"
+# A spreadsheet's semicolons read with the wrong separator: one hint line.
+printf 'key_name;last_name\r\nKING;King\r\n' >"$E2E_RUN/semi.csv"
+run import --separator , "$E2E_RUN/semi.csv"
+e2e_expect_eq "$STATUS" 1 "import with the wrong separator"
+e2e_expect_eq "$(err)" "parlenza: nothing imported: $E2E_RUN/semi.csv's header is separated by ';', not by ',': read it with --separator ';'" "the separator hint"
+run import --separator ';' "$E2E_RUN/semi.csv"
+e2e_expect_eq "$STATUS" 0 "import with the separator the hint names: $(err)"
 
 e2e_case "-C DIR: the screens and the commands use the file in DIR"
 club="$E2E_RUN/club"
