@@ -20,6 +20,19 @@ std::string_view CsvUnguardedField(std::string_view field) {
   return field;
 }
 
+void AppendCsvGuardedField(std::string& out, std::string_view text) {
+  if (!CsvGuardedText(text)) {
+    AppendCsvField(out, std::string(text));
+    return;
+  }
+  out += "\"'";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 char* PutCsvGuardedText(char* p, const char* field, std::size_t width) {
   char* const end = PutCsvText(p, field, width);
   // Judged on the field as written, where a tab or CR byte of the record is

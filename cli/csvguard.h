@@ -10,6 +10,7 @@
 // quote and, past its quotes, one of those characters. Nothing else changes:
 // no text a spreadsheet takes as plain text, and no number.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "cli/csv.h"
@@ -20,6 +21,10 @@
 bool CsvGuardedText(std::string_view text);
 // A text field as read: one leading quote taken off a guarded text.
 std::string_view CsvUnguardedField(std::string_view field);
+
+// AppendCsvField with the guard, for the texts a user typed that the other
+// CSV the program writes holds (names, key names, courses and tees).
+void AppendCsvGuardedField(std::string& out, std::string_view text);
 
 // PutCsvText with the guard: one byte more at most.
 constexpr std::size_t CsvGuardedTextRoom(std::size_t width) { return CsvTextRoom(width) + 1; }

@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/csv.h"
+#include "cli/csvguard.h"
 #include "cli/command.h"
 #include "cli/records.h"
 #include "cli/table.h"
@@ -41,11 +42,11 @@ std::string HandicapsLine(const GolferRecord& record, const HistoryIndex& index)
 
 std::string HandicapsCsvLine(const GolferRecord& record, const HistoryIndex& index) {
   std::string line;
-  AppendCsvField(line, CsvText(record.KeyName, sizeof record.KeyName));
+  AppendCsvGuardedField(line, CsvText(record.KeyName, sizeof record.KeyName));
   line += ',';
-  AppendCsvField(line, CsvText(record.LastName, sizeof record.LastName));
+  AppendCsvGuardedField(line, CsvText(record.LastName, sizeof record.LastName));
   line += ',';
-  AppendCsvField(line, CsvText(record.FirstName, sizeof record.FirstName));
+  AppendCsvGuardedField(line, CsvText(record.FirstName, sizeof record.FirstName));
   line += ',';
   line += std::to_string(TotalScoresValue(record));
   line += ',';

@@ -17,6 +17,7 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/csvguard.h"
 #include "cli/importcsv.h"
 #include "cli/outputfile.h"
 #include "cli/records.h"
@@ -221,7 +222,7 @@ std::string ExportHistoryText(const std::vector<HistoryRow>& rows) {
   // About 70 bytes a row.
   out.reserve(out.size() + rows.size() * 80);
   for (const HistoryRow& row : rows) {
-    AppendCsvField(out, CsvText(row.KeyName.data(), row.KeyName.size()));
+    AppendCsvGuardedField(out, CsvText(row.KeyName.data(), row.KeyName.size()));
     out += "," + IsoDate(row.PlayedOn) + "," + std::to_string(row.Score) + ",";
     AppendCsvReal(out, row.Rating);
     out += ',';
@@ -329,7 +330,7 @@ void ReadHistoryRow(HistoryImport& run, const std::vector<std::string_view>& fie
   HistoryRow row;
 
   std::string key;
-  const bool keySound = ImportKeyName(field(KeyColumn), key, reason);
+  const bool keySound = ImportKeyName(CsvUnguardedField(field(KeyColumn)), key, reason);
   if (!keySound) problem(KeyColumn, reason);
 
   const std::string played = trimmed(PlayedColumn);

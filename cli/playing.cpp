@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/csvguard.h"
 #include "cli/records.h"
 #include "cli/table.h"
 #include "console/forms.h"
@@ -144,11 +145,11 @@ std::string PlayingLine(const GolferRecord& record, const HistoryIndex& index, c
 
 std::string PlayingCsvLine(const GolferRecord& record, const HistoryIndex& index, const Strokes& strokes) {
   std::string line;
-  AppendCsvField(line, CsvText(record.KeyName, sizeof record.KeyName));
+  AppendCsvGuardedField(line, CsvText(record.KeyName, sizeof record.KeyName));
   line += ',';
-  AppendCsvField(line, CsvText(record.LastName, sizeof record.LastName));
+  AppendCsvGuardedField(line, CsvText(record.LastName, sizeof record.LastName));
   line += ',';
-  AppendCsvField(line, CsvText(record.FirstName, sizeof record.FirstName));
+  AppendCsvGuardedField(line, CsvText(record.FirstName, sizeof record.FirstName));
   line += ',';
   if (index.HasIndex) line += TenthsText(index.Index);
   line += ',';

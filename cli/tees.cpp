@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
+#include "cli/csvguard.h"
 #include "cli/importcsv.h"
 #include "cli/records.h"
 #include "cli/table.h"
@@ -165,10 +166,10 @@ void ReadTeeRow(TeesRun& run, const std::vector<std::string_view>& fields, int l
   auto field = [&](int code) { return fields[static_cast<std::size_t>(run.ColumnOf[code])]; };
   HistoryTee tee;
   std::string reason;
-  if (!ReadTeeName(field(CourseColumn), CourseNameWidth, tee.Course, reason)) {
+  if (!ReadTeeName(CsvUnguardedField(field(CourseColumn)), CourseNameWidth, tee.Course, reason)) {
     AddProblem(run, line, run.ColumnOf[CourseColumn], reason);
   }
-  if (!ReadTeeName(field(TeeNameColumn), TeeNameWidth, tee.Tee, reason)) {
+  if (!ReadTeeName(CsvUnguardedField(field(TeeNameColumn)), TeeNameWidth, tee.Tee, reason)) {
     AddProblem(run, line, run.ColumnOf[TeeNameColumn], reason);
   }
   const std::string gender = UpperCase(std::string(Trimmed(field(GenderColumn))));
@@ -281,9 +282,9 @@ std::string TeesTable(const std::vector<HistoryTee>& tees) {
 std::string TeesCsv(const std::vector<HistoryTee>& tees) {
   std::string out = std::string("course,tee,gender,par,rating,slope") + CsvLineEnd;
   for (const HistoryTee& t : tees) {
-    AppendCsvField(out, t.Course);
+    AppendCsvGuardedField(out, t.Course);
     out += ',';
-    AppendCsvField(out, t.Tee);
+    AppendCsvGuardedField(out, t.Tee);
     out += ',';
     out += t.Gender;
     out += ',' + std::to_string(t.Par) + ',';

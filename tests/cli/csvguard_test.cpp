@@ -65,6 +65,10 @@ TEST(CsvGuard, FormulaStartsAreQuotedAndComeBackExactly) {
     EXPECT_EQ(std::string(static_cast<const char*>(buffer.data()), end), c.Field) << c.Text;
     EXPECT_EQ(buffer.back(), '#') << c.Text;
     EXPECT_EQ(std::string(CsvUnguardedField(ReadField(c.Field))), CsvText(c.Text.data(), width)) << c.Text;
+    // The same field from the text, as the other CSV the program writes forms it.
+    std::string appended;
+    AppendCsvGuardedField(appended, CsvText(c.Text.data(), width));
+    EXPECT_EQ(appended, c.Field) << c.Text;
   }
 }
 

@@ -71,6 +71,23 @@ TEST_F(TeesTest, ImportThenList) {
   EXPECT_EQ(HistoryQuery("SELECT count(*) FROM tees"), std::vector<std::string>{"0"});
 }
 
+// A course or tee named like a formula reaches a spreadsheet as text, and
+// the listing read back gives the same tee sets.
+TEST_F(TeesTest, FormulaNamesAreGuardedAndComeBack) {
+  WriteFile("tees.csv", "course,tee,gender,par,rating,slope\r\n=SUM(A1),@Red,M,72,71.1,129\r\n'-1,Blue,F,72,70,120\r\n");
+  ASSERT_EQ(RunCommandLine({"tees", "import", "tees.csv"}).Status, 0);
+  CommandResult r = RunCommandLine({"tees", "--csv"});
+  const std::string listed = r.Out;
+  // Import takes one quote off a guarded text, as the export's import does.
+  EXPECT_EQ(listed, "course,tee,gender,par,rating,slope\r\n"
+                    "\"'=SUM(A1)\",\"'@Red\",M,72,71.1,129\r\n"
+                    "\"'-1\",Blue,F,72,70,120\r\n");
+  WriteFile("again.csv", listed);
+  r = RunCommandLine({"tees", "import", "again.csv"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(RunCommandLine({"tees", "--csv"}).Out, listed);
+}
+
 TEST_F(TeesTest, NoneHeldYet) {
   CommandResult r = RunCommandLine({"tees"});
   EXPECT_EQ(r.Status, 0);
