@@ -550,7 +550,7 @@ void PlanUpdate(ImportRun& run, std::string stored, ImportUpdate& update) {
 bool StoredForUpdate(bool dryRun, std::string& stored, std::string& failure) {
   if (dryRun) {
     stored.clear();
-    if (access(ScoresFileName, F_OK) != 0 && errno == ENOENT) return true;
+    if (FileAccess(ScoresFileName, F_OK) == ENOENT) return true;
     ScoresFileBytes file;
     if (!ReadScoresBytes(file, failure)) return false;
     stored.assign(file.Bytes.Data.get(), file.Count * RecordSize);

@@ -218,8 +218,8 @@ bool WriteExportWorkbook(const std::string& path, std::size_t count,
   // made in a private temporary folder, then written as any -o FILE is.
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/parlenza-xlsx.XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) {
-    CommandMessage("cannot make a temporary folder " + folder + ": " + std::strerror(errno));
+  if (const int error = FileMakeTempFolder(folder); error != 0) {
+    CommandMessage("cannot make a temporary folder " + folder + ": " + SystemReason(error));
     return false;
   }
   const std::string file = folder + "/export.xlsx";
@@ -231,6 +231,6 @@ bool WriteExportWorkbook(const std::string& path, std::size_t count,
     if (!written) CommandMessage(failure);
   }
   FileUnlink(file.c_str());
-  rmdir(folder.c_str());
+  FileRemoveFolder(folder.c_str());
   return written;
 }

@@ -309,6 +309,18 @@ int FileListFolder(const char* folder, std::vector<std::string>& names) {
   });
 }
 
+int FileMakeTempFolder(std::string& path) {
+  const std::string pattern = path;
+  return PathStep(FileStepKind::Open, pattern.c_str(), [&] {
+    path = pattern;   // a try again begins from the X's
+    return mkdtemp(path.data()) != nullptr ? 0 : -1;
+  });
+}
+
+int FileRemoveFolder(const char* path) {
+  return PathStep(FileStepKind::Unlink, path, [&] { return rmdir(path); });
+}
+
 int FileUnlink(const char* path) {
   return PathStep(FileStepKind::Unlink, path, [&] {
     if (PowerCutArmed()) NoteLosingName(path);

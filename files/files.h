@@ -48,6 +48,11 @@ int FileLinkOpen(int fd, const char* path);
 int FileListFolder(const char* folder, std::vector<std::string>& names);
 // ENOENT is returned as any other errno: the caller says whether it matters.
 int FileUnlink(const char* path);
+// A new private folder, its name made from path's last six X's as mkdtemp
+// makes it (an open step of that name); and an empty folder's removal (an
+// unlink step).
+int FileMakeTempFolder(std::string& path);
+int FileRemoveFolder(const char* path);
 int FileChmod(int fd, mode_t mode);
 int FileChown(int fd, uid_t owner, gid_t group);
 int FileTruncate(int fd, off_t length);

@@ -835,7 +835,7 @@ bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::s
 bool HistoryTees(std::vector<HistoryTee>& tees, std::string& failure) {
   tees.clear();
   // Nothing to list is no reason to make the file.
-  if (HistoryDb == nullptr && access(HistoryFileName, F_OK) != 0 && errno == ENOENT) return true;
+  if (HistoryDb == nullptr && FileAccess(HistoryFileName, F_OK) == ENOENT) return true;
   if (!EnsureOpen(failure)) return false;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(HistoryDb, "SELECT course, tee, gender, par, rating, slope FROM tees ORDER BY id", -1, &stmt,

@@ -8,7 +8,7 @@ set -u
 SRC="${PARLENZA_SOURCE:?PARLENZA_SOURCE names the source tree}"
 cd "$SRC" || exit 1
 
-calls='open|openat|pread|pwrite|write|rename|renameat|fsync|fdatasync|unlink|unlinkat|fchmod|fchown|linkat|ftruncate'
+calls='open|openat|pread|pwrite|write|rename|renameat|fsync|fdatasync|unlink|unlinkat|fchmod|fchown|linkat|ftruncate|access|mkdir|mkdtemp|rmdir|fopen'
 # The allowed, as file:call, space-separated. Terminal I/O of the curses
 # platform would be the one kind (the tty is no file of the program); it
 # goes through ncurses today, so the list is empty.
