@@ -38,12 +38,6 @@ std::string BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
-std::string FolderOfPath(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return ".";
-  return slash == path ? "/" : std::string(path, static_cast<std::size_t>(slash - path));
-}
-
 LayerFile* Of(sqlite3_file* f) { return reinterpret_cast<LayerFile*>(f); }
 
 // No step: SQLite takes no notice of a failed close, and loses nothing by
@@ -150,15 +144,19 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
 int Delete(sqlite3_vfs*, const char* name, int syncFolder) {
   const StepVerdict verdict = TakeStep(FileStepKind::Unlink, BaseName(name));
   if (verdict.Error != 0 && verdict.Error != EINTR) return SQLITE_IOERR_DELETE;
+  // The folder's sync that makes the removal last (a commit, in DELETE
+  // mode), a step of the file removed.
   bool folder = false;
+  bool folderFailed = false;
   if (syncFolder) {
-    const StepVerdict sync = TakeStep(FileStepKind::FolderSync, ".");
-    folder = !sync.Skip;
+    const StepVerdict sync = TakeStep(FileStepKind::FolderSync, BaseName(name));
+    folderFailed = sync.Error != 0 && sync.Error != EINTR;
+    folder = !sync.Skip && !folderFailed;
   }
   if (PowerCutArmed()) NoteLosingName(name);
   const int rc = Unix->xDelete(Unix, name, folder ? 1 : 0);
   if (rc == SQLITE_OK && folder && PowerCutArmed()) NoteFolderSynced(FolderOfPath(name));
-  return rc;
+  return rc == SQLITE_OK && folderFailed ? SQLITE_IOERR_DIR_FSYNC : rc;
 }
 
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return Unix->xAccess(Unix, name, flags, out); }

@@ -652,8 +652,10 @@ bool OpenHistory(std::string& failure) {
   // Each commit is on the disk before it returns.
   sqlite3_busy_timeout(HistoryDb, 10000);
   // DELETE is SQLite's own default; only WAL would last from an earlier
-  // connection, and it is set here once, when the schema is made.
-  bool ok = HistoryExec("PRAGMA synchronous = FULL", failure) && HistoryMigrate(failure);
+  // connection, and it is set here once, when the schema is made. EXTRA:
+  // in DELETE mode a commit is the journal's removal, and only a sync of
+  // the folder makes that last through a power cut.
+  bool ok = HistoryExec("PRAGMA synchronous = EXTRA", failure) && HistoryMigrate(failure);
   if (!ok) CloseHistory();
   return ok;
 }
