@@ -84,6 +84,8 @@ bench: build
 	$(CMAKE) --build $(BUILD) --target bench_save -j $(JOBS)
 	$(BUILD)/bench_save
 	python3 bench/cli_bench.py $(BUILD)
+	$(CMAKE) --build $(BUILD) --target bench_history_load -j $(JOBS)
+	$(BUILD)/bench_history_load
 	python3 bench/history_bench.py $(BUILD) "$(BENCH_BASELINE)"
 	python3 bench/playing_bench.py $(BUILD)
 	python3 bench/publish_bench.py $(BUILD)

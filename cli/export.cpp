@@ -28,7 +28,7 @@ namespace {
 class ExportText {
  public:
   ExportText(const ScoresFileBytes& file, const std::vector<int>& order,
-             const std::unordered_map<std::string, HistoryIndex>& indexes);
+             const std::vector<HistoryIndexOfKey>& indexes);
   std::size_t Count() const { return Parts.size(); }
   // Part i, once it is done.
   const std::string& Part(std::size_t i) {
@@ -41,7 +41,7 @@ class ExportText {
 
   const ScoresFileBytes& File;
   const std::vector<int>& Order;
-  const std::unordered_map<std::string, HistoryIndex>& Indexes;
+  const std::vector<HistoryIndexOfKey>& Indexes;
   std::vector<std::string> Parts;  // Parts[0] begins with the header
   SideBySide Forming;              // last: ends before what it forms from
 };
@@ -51,7 +51,7 @@ class ExportText {
 constexpr std::size_t GolfersPerPart = 512;
 
 ExportText::ExportText(const ScoresFileBytes& file, const std::vector<int>& order,
-                       const std::unordered_map<std::string, HistoryIndex>& indexes)
+                       const std::vector<HistoryIndexOfKey>& indexes)
     : File(file), Order(order), Indexes(indexes), Parts(SideBySide::Parts(order.size(), GolfersPerPart, 64)),
       Forming(Parts.size(), [this](std::size_t part) { Form(part); }) {}
 
@@ -65,7 +65,8 @@ void ExportText::Form(std::size_t part) {
   GolferRecord record;
   for (std::size_t i = first; i < last; ++i) {
     DecodeRecord(File.Record(Order[i]), record);
-    AppendExportRow(out, record, IndexColumn(Indexes, record));
+    const HistoryIndexOfKey* index = IndexOfGolfer(Indexes, record.KeyName);
+    AppendExportRow(out, record, index != nullptr && index->HasIndex ? TenthsText(index->Index) : std::string());
   }
 }
 
@@ -87,7 +88,7 @@ std::string ExportHeader() {
   return header + CsvLineEnd;
 }
 
-void AppendExportRow(std::string& out, const GolferRecord& record, const std::string& whsIndex) {
+void AppendExportRow(std::string& out, const GolferRecord& record, std::string_view whsIndex) {
   // Built in a buffer of the longest a line can be, then appended at once.
   char line[5 * CsvGuardedTextRoom(sizeof record.KeyName) + 2 * CsvRealRoom + 16 + SlotCount * (2 * 8 + 2 * CsvRealRoom)];
   // The texts guarded against formulas (cli/csvguard.h), the count not: a
@@ -164,8 +165,8 @@ int RunExport(int argc, char** argv) {
     CommandMessage(std::string(ScoresFileName) + " ends with " + std::to_string(file.StrayBytes) +
                    " bytes that are no whole record; they are not exported");
   }
-  std::unordered_map<std::string, HistoryIndex> indexes;
-  if (!ReadCurrentIndexes(file, indexes, failure)) {
+  std::vector<HistoryIndexOfKey> indexes;
+  if (!ReadCurrentIndexList(file, indexes, failure)) {
     CommandMessage(failure);
     return 1;
   }

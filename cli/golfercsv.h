@@ -1,6 +1,7 @@
 #pragma once
 // The golfer's CSV form, written by export and read by import.
 #include <string>
+#include <string_view>
 
 #include "store/record.h"
 
@@ -14,4 +15,4 @@ extern const char* const SlotColumnNames[SlotColumnCount];
 // The header line and one golfer's line, each ended by CR LF; whsIndex is
 // the whs_index column's text.
 std::string ExportHeader();
-void AppendExportRow(std::string& out, const GolferRecord& record, const std::string& whsIndex);
+void AppendExportRow(std::string& out, const GolferRecord& record, std::string_view whsIndex);

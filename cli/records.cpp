@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -188,6 +189,20 @@ bool ReadCurrentIndexes(const ScoresFileBytes& file, std::unordered_map<std::str
                         std::string& failure) {
   return HistoryCatchUpForReading(file.Record(1), static_cast<long>(file.Count), failure) &&
          HistoryCurrentIndexes(indexes, failure);
+}
+
+bool ReadCurrentIndexList(const ScoresFileBytes& file, std::vector<HistoryIndexOfKey>& indexes, std::string& failure) {
+  return HistoryCatchUpForReading(file.Record(1), static_cast<long>(file.Count), failure) &&
+         HistoryIndexList(indexes, failure);
+}
+
+const HistoryIndexOfKey* IndexOfGolfer(const std::vector<HistoryIndexOfKey>& indexes, const char* keyName) {
+  constexpr std::size_t size = sizeof HistoryIndexOfKey{}.KeyName;
+  const auto it = std::lower_bound(indexes.begin(), indexes.end(), keyName,
+                                   [](const HistoryIndexOfKey& entry, const char* key) {
+                                     return std::memcmp(entry.KeyName, key, size) < 0;
+                                   });
+  return it != indexes.end() && std::memcmp(it->KeyName, keyName, size) == 0 ? &*it : nullptr;
 }
 
 const HistoryIndex& IndexOfGolfer(const std::unordered_map<std::string, HistoryIndex>& indexes,

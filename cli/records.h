@@ -56,6 +56,10 @@ bool ReadScoresFile(ScoresFileContents& contents, std::string& failure);
 // when it lags behind the file.
 bool ReadCurrentIndexes(const ScoresFileBytes& file, std::unordered_map<std::string, HistoryIndex>& indexes,
                         std::string& failure);
+// The same as a list in the byte order of the key names (the index alone).
+bool ReadCurrentIndexList(const ScoresFileBytes& file, std::vector<HistoryIndexOfKey>& indexes, std::string& failure);
+// The golfer's entry in such a list, or nullptr.
+const HistoryIndexOfKey* IndexOfGolfer(const std::vector<HistoryIndexOfKey>& indexes, const char* keyName);
 // The index in effect on day of every golfer in the history (the history
 // as it stands: ReadCurrentIndexes catches it up): from the scores played
 // before that day.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "console/platform.h"
@@ -38,6 +39,11 @@ namespace {
 // file up one version at a time.
 constexpr int HistorySchemaVersion = 2;
 
+// The indexes of the scores and the golfers, as the schema makes them; a
+// bulk load into empty tables drops them and makes them again after it.
+#define HISTORY_SCORES_INDEX "CREATE INDEX scores_by_golfer ON scores(key_name, played_on, id);"
+#define HISTORY_DIGEST_INDEX "CREATE INDEX golfers_digest ON golfers(key_name, digest);"
+
 // scores: one row per score ever held. golfers: per golfer in "Scores.Ran",
 // its slots as last taken in (the digest compared at every start, the bytes
 // and the row standing in each slot for working out what a write changed)
@@ -57,7 +63,7 @@ const char* const HistorySchemaV1 =
     " entered_at TEXT NOT NULL,"
     " corrected_at TEXT,"
     " purged_on TEXT);"
-    "CREATE INDEX scores_by_golfer ON scores(key_name, played_on, id);"
+    HISTORY_SCORES_INDEX
     "CREATE TABLE golfers("
     " key_name BLOB PRIMARY KEY,"
     " digest INTEGER NOT NULL,"
@@ -66,7 +72,7 @@ const char* const HistorySchemaV1 =
     " whs_index INTEGER,"
     " low_index INTEGER,"
     " adjustment TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX golfers_digest ON golfers(key_name, digest);"
+    HISTORY_DIGEST_INDEX
     // The club's digest as the history last took it in: one value compared
     // at start-up, so that a club in step costs no read of the golfers.
     "CREATE TABLE club(id INTEGER PRIMARY KEY CHECK (id = 1), digest INTEGER NOT NULL);"
@@ -85,6 +91,14 @@ const char* const HistorySchemaV2 =
     " rating TEXT NOT NULL,"
     " slope TEXT NOT NULL,"
     " UNIQUE (course COLLATE NOCASE, tee COLLATE NOCASE, gender));";
+
+// The indexes of each golfer as HistoryCurrentIndexes reads them, beside
+// the key name: a scan of a few pages instead of the whole golfers table
+// (its slots). No schema step: a file of version 2 reads the same without
+// it, and an older Parlenza keeps it up as SQLite keeps any index. Made by
+// the catch-up's writes (the lock held).
+const char* const GolfersIndexSql =
+    "CREATE INDEX IF NOT EXISTS golfers_index ON golfers(key_name, whs_index, low_index, adjustment);";
 
 // The step that takes a file from version n - 1 to n.
 const char* const HistorySchemaSteps[] = {HistorySchemaV1, HistorySchemaV2};
@@ -156,8 +170,10 @@ bool StepDone(sqlite3_stmt* stmt, std::string& failure) {
   return rc == SQLITE_DONE || HistoryFailed("write", failure);
 }
 
+// Bound where it is: every statement is stepped and reset while the key it
+// was given lasts, and the next use binds afresh (Ready).
 void BindKey(sqlite3_stmt* stmt, int at, const char* key) {
-  sqlite3_bind_blob(stmt, at, key, sizeof GolferRecord::KeyName, SQLITE_TRANSIENT);
+  sqlite3_bind_blob(stmt, at, key, sizeof GolferRecord::KeyName, SQLITE_STATIC);
 }
 
 // The file's PRAGMA user_version.
@@ -360,35 +376,54 @@ bool StoreState(const char* key, const unsigned char* bytes, const int64_t* rows
   sqlite3_stmt* stmt = Ready(PutGolfer);
   BindKey(stmt, 1, key);
   sqlite3_bind_int64(stmt, 2, SlotsDigest(bytes));
-  sqlite3_bind_blob(stmt, 3, slots, sizeof slots, SQLITE_TRANSIENT);
-  sqlite3_bind_blob(stmt, 4, rows, static_cast<int>(sizeof(int64_t) * (SlotCount + 1)), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(stmt, 3, slots, sizeof slots, SQLITE_STATIC);
+  sqlite3_bind_blob(stmt, 4, rows, static_cast<int>(sizeof(int64_t) * (SlotCount + 1)), SQLITE_STATIC);
   if (index.HasIndex) sqlite3_bind_int(stmt, 5, index.Index);
   if (index.HasLow) sqlite3_bind_int(stmt, 6, index.Low);
-  sqlite3_bind_text(stmt, 7, index.Adjustment.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 7, index.Adjustment.data(), static_cast<int>(index.Adjustment.size()), SQLITE_STATIC);
   return StepDone(stmt, failure);
 }
 
-// One new row; id is its row id.
-bool AddScore(const char* key, const HistoryRow& row, int64_t& id, std::string& failure) {
+// IsoDate(day) at p, without a string of its own (a row's date is written
+// for every row of a load); its length.
+int PutIsoDate(char* p, int day) {
+  int year, month, date;
+  CalendarDate(day, year, month, date);
+  if (year < 0 || year > 9999) {
+    const std::string text = IsoDate(day);
+    std::memcpy(p, text.data(), text.size());
+    return static_cast<int>(text.size());
+  }
+  const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1, month / 10, month % 10,
+                        -1,          date / 10,       date % 10};
+  for (int i = 0; i < 10; ++i) p[i] = digits[i] < 0 ? '-' : static_cast<char>('0' + digits[i]);
+  return 10;
+}
+
+// One new row, its source and entered_at those given (not the row's own);
+// id is its row id.
+bool AddScore(const char* key, const HistoryRow& row, std::string_view source, std::string_view enteredAt,
+              int64_t& id, std::string& failure) {
   sqlite3_stmt* stmt = Ready(InsertScore);
   BindKey(stmt, 1, key);
-  const std::string played = IsoDate(row.PlayedOn);
-  sqlite3_bind_text(stmt, 2, played.c_str(), -1, SQLITE_TRANSIENT);
+  char played[16];
+  sqlite3_bind_text(stmt, 2, played, PutIsoDate(played, row.PlayedOn), SQLITE_STATIC);
   sqlite3_bind_int(stmt, 3, row.TypedDate);
   sqlite3_bind_int(stmt, 4, row.Score);
   sqlite3_bind_double(stmt, 5, row.Rating);
   sqlite3_bind_double(stmt, 6, row.Slope);
   sqlite3_bind_int(stmt, 7, row.Pcc);
   if (row.HasDifferential) sqlite3_bind_int64(stmt, 8, row.Differential);
-  sqlite3_bind_text(stmt, 9, row.Source.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(stmt, 10, row.EnteredAt.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 9, source.data(), static_cast<int>(source.size()), SQLITE_STATIC);
+  sqlite3_bind_text(stmt, 10, enteredAt.data(), static_cast<int>(enteredAt.size()), SQLITE_STATIC);
   if (!StepDone(stmt, failure)) return false;
   id = sqlite3_last_insert_rowid(HistoryDb);
   return true;
 }
 
-// The row of slot k of record, played on day.
-HistoryRow SlotRow(const GolferRecord& record, int k, int day, const char* source, const std::string& now) {
+// The row of slot k of record, played on day (its source and entered_at
+// are given to AddScore).
+HistoryRow SlotRow(const GolferRecord& record, int k, int day) {
   HistoryRow row;
   const ScoreSlot& s = record.Slot[k];
   row.PlayedOn = day;
@@ -397,8 +432,6 @@ HistoryRow SlotRow(const GolferRecord& record, int k, int day, const char* sourc
   row.Rating = s.CourseRating;
   row.Slope = s.SlopeRating;
   row.HasDifferential = WhsDifferential(s.Score, s.CourseRating, s.SlopeRating, 0, row.Differential);
-  row.Source = source;
-  row.EnteredAt = now;
   return row;
 }
 
@@ -417,8 +450,8 @@ bool AddSlots(const GolferRecord& record, int last, int reference, const char* s
   for (int k = last; k >= 1; --k) {
     rows[k] = 0;
     if (!SlotHeld(record, k)) continue;
-    const HistoryRow row = SlotRow(record, k, day[k], source, now);
-    if (!AddScore(record.KeyName, row, rows[k], failure)) return false;
+    const HistoryRow row = SlotRow(record, k, day[k]);
+    if (!AddScore(record.KeyName, row, source, now, rows[k], failure)) return false;
     if (played != nullptr && row.HasDifferential) played->push_back({row.PlayedOn, row.Differential});
   }
   return true;
@@ -469,8 +502,8 @@ bool TakeInChange(const GolferRecord& record, const unsigned char* bytes, const 
         rows[k] = 0;
         if (is) {
           // Dated as a score entered today.
-          const HistoryRow row = SlotRow(record, k, HistoryPlayedDay(record.Slot[k].ScoreDate, today), source, now);
-          if (!AddScore(record.KeyName, row, rows[k], failure)) return false;
+          const HistoryRow row = SlotRow(record, k, HistoryPlayedDay(record.Slot[k].ScoreDate, today));
+          if (!AddScore(record.KeyName, row, source, now, rows[k], failure)) return false;
         }
       }
     }
@@ -561,6 +594,30 @@ bool AllAgree(const unsigned char* records, long count, const std::unordered_map
   return matched == known.size();
 }
 
+// Whether the history holds no score row: a load into it may make the
+// indexes after the rows.
+bool NoScores(bool& none, std::string& failure) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "SELECT NOT EXISTS (SELECT 1 FROM scores)", -1, &stmt, nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  const int rc = sqlite3_step(stmt);
+  none = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW || HistoryFailed("read", failure);
+}
+
+bool CacheSize(int& size, std::string& failure) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb, "PRAGMA cache_size", -1, &stmt, nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  const int rc = sqlite3_step(stmt);
+  size = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW || HistoryFailed("read", failure);
+}
+
 bool CatchUpRecords(const unsigned char* records, long count, const char* source, std::string& failure) {
   std::unordered_map<std::string, int64_t> known;
   if (!KnownDigests(known, failure)) return false;
@@ -576,9 +633,26 @@ bool CatchUpRecords(const unsigned char* records, long count, const char* source
   const std::string now = HistoryNow();
   const std::string today = IsoDate(HistoryToday());
   if (!HistoryExec("BEGIN IMMEDIATE", failure)) return false;
+  // A new history takes every golfer's rows: into tables without their
+  // indexes, which are made once the rows are in (one sort instead of an
+  // insertion in the index for each row), in the same transaction, so a cut
+  // leaves the history as it was. The page cache holds the load.
+  bool load = false;
+  bool ok = !seeding || NoScores(load, failure);
+  int cacheSize = 0;
+  if (ok && load) {
+    ok = CacheSize(cacheSize, failure) && HistoryExec("PRAGMA cache_size = -65536", failure) &&
+         HistoryExec("DROP INDEX scores_by_golfer; DROP INDEX golfers_digest; DROP INDEX IF EXISTS golfers_index;",
+                     failure);
+  } else if (ok) {
+    ok = HistoryExec(GolfersIndexSql, failure);
+  }
+  // Each record's digest, worked out once.
+  std::vector<int64_t> digests(static_cast<std::size_t>(count));
+  for (long n = 0; n < count; ++n) digests[static_cast<std::size_t>(n)] = SlotsDigest(records + n * RecordSize);
   std::unordered_map<std::string, bool> inFile;
+  inFile.reserve(static_cast<std::size_t>(count));
   std::vector<long> unknown;   // record indexes of golfers the history does not follow
-  bool ok = true;
   for (long n = 0; ok && n < count; ++n) {
     const unsigned char* bytes = records + n * RecordSize;
     std::string key(reinterpret_cast<const char*>(bytes + OffKeyName), sizeof GolferRecord::KeyName);
@@ -586,7 +660,7 @@ bool CatchUpRecords(const unsigned char* records, long count, const char* source
     auto it = known.find(key);
     if (it == known.end()) {
       unknown.push_back(n);
-    } else if (it->second != SlotsDigest(bytes)) {
+    } else if (it->second != digests[static_cast<std::size_t>(n)]) {
       GolferRecord record;
       DecodeRecord(bytes, record);
       ok = TakeInRecord(record, from, now, failure);
@@ -600,13 +674,15 @@ bool CatchUpRecords(const unsigned char* records, long count, const char* source
     if (inFile.count(key) == 0) goneByDigest[digest].push_back(key);
   }
   std::unordered_map<int64_t, int> unknownByDigest;
-  for (long n : unknown) ++unknownByDigest[SlotsDigest(records + n * RecordSize)];
+  if (!goneByDigest.empty()) {
+    for (long n : unknown) ++unknownByDigest[digests[static_cast<std::size_t>(n)]];
+  }
   for (long n : unknown) {
     if (!ok) break;
     const unsigned char* bytes = records + n * RecordSize;
     GolferRecord record;
     DecodeRecord(bytes, record);
-    const int64_t digest = SlotsDigest(bytes);
+    const int64_t digest = digests[static_cast<std::size_t>(n)];
     auto gone = goneByDigest.find(digest);
     if (gone != goneByDigest.end() && gone->second.size() == 1 && unknownByDigest[digest] == 1) {
       ok = Rename(gone->second.front().data(), record.KeyName, failure);
@@ -618,7 +694,13 @@ bool CatchUpRecords(const unsigned char* records, long count, const char* source
   for (const auto& [digest, keys] : goneByDigest) {
     for (const std::string& key : keys) ok = ok && Purge(key, today, failure);
   }
-  return Commit(ok && StoreClubDigest(club, failure), failure);
+  if (ok && load) ok = HistoryExec(HISTORY_SCORES_INDEX HISTORY_DIGEST_INDEX, failure) && HistoryExec(GolfersIndexSql, failure);
+  const bool committed = Commit(ok && StoreClubDigest(club, failure), failure);
+  // The cache back to SQLite's own size for what follows.
+  if (load && cacheSize != 0) {
+    sqlite3_exec(HistoryDb, ("PRAGMA cache_size = " + std::to_string(cacheSize)).c_str(), nullptr, nullptr, nullptr);
+  }
+  return committed;
 }
 
 float HistoryReal(sqlite3_stmt* stmt, int column) {
@@ -644,7 +726,10 @@ bool OpenHistory(std::string& failure) {
   if (HistoryDb != nullptr) return true;
   // Its files too go through the file layer, its faults and its power cut.
   UseFileLayerForSqlite();
-  if (sqlite3_open_v2(HistoryFileName, &HistoryDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  // One thread uses the connection at a time: SQLite's own locking of each
+  // call is left out.
+  if (sqlite3_open_v2(HistoryFileName, &HistoryDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     HistoryFailed("open", failure);
     CloseHistory();
     return false;
@@ -756,6 +841,29 @@ bool HistoryCurrentIndexes(std::unordered_map<std::string, HistoryIndex>& indexe
   return rc == SQLITE_DONE || HistoryFailed("read", failure);
 }
 
+bool HistoryIndexList(std::vector<HistoryIndexOfKey>& indexes, std::string& failure) {
+  indexes.clear();
+  if (!EnsureOpen(failure)) return false;
+  sqlite3_stmt* stmt = nullptr;
+  // In the order of golfers_index, which holds both columns: no sort.
+  if (sqlite3_prepare_v2(HistoryDb, "SELECT key_name, whs_index FROM golfers ORDER BY key_name", -1, &stmt, nullptr) !=
+      SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    HistoryIndexOfKey index{};
+    std::memset(index.KeyName, ' ', sizeof index.KeyName);
+    const int size = std::min<int>(sqlite3_column_bytes(stmt, 0), sizeof index.KeyName);
+    if (size > 0) std::memcpy(index.KeyName, sqlite3_column_blob(stmt, 0), static_cast<std::size_t>(size));
+    index.HasIndex = sqlite3_column_type(stmt, 1) != SQLITE_NULL;
+    index.Index = sqlite3_column_int(stmt, 1);
+    indexes.push_back(index);
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
 bool HistoryRows(const std::string& key, bool withReplaced, std::vector<HistoryRow>& rows, std::string& failure) {
   if (!EnsureOpen(failure)) return false;
   std::string sql =
@@ -814,7 +922,7 @@ bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::s
     for (std::size_t i = 0; i < golfer.Rows.size(); ++i) order.push_back({golfer.Rows[i].PlayedOn, i});
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<int64_t> ids(golfer.Rows.size());
-    for (std::size_t i = 0; ok && i < golfer.Rows.size(); ++i) ok = AddScore(key, golfer.Rows[i], ids[i], failure);
+    for (std::size_t i = 0; ok && i < golfer.Rows.size(); ++i) ok = AddScore(key, golfer.Rows[i], golfer.Rows[i].Source, golfer.Rows[i].EnteredAt, ids[i], failure);
     int64_t rows[SlotCount + 1] = {};
     for (int k = 1; k <= SlotCount && k <= static_cast<int>(order.size()); ++k) {
       rows[k] = ids[order[order.size() - static_cast<std::size_t>(k)].second];

@@ -70,6 +70,14 @@ struct HistoryIndex {
 };
 // Keyed by the 20 bytes of the key name as stored.
 bool HistoryCurrentIndexes(std::unordered_map<std::string, HistoryIndex>& indexes, std::string& failure);
+// The same index alone (no low, no adjustment), golfer by golfer in the
+// byte order of the key names: for the export's column, without a map.
+struct HistoryIndexOfKey {
+  char KeyName[20];
+  bool HasIndex;
+  int Index;   // tenths
+};
+bool HistoryIndexList(std::vector<HistoryIndexOfKey>& indexes, std::string& failure);
 
 // One row of the history.
 struct HistoryRow {

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "console/headless.h"
@@ -18,6 +20,7 @@
 #include "harness.h"
 #include "screens/screens.h"
 #include "shell/state.h"
+#include "cli/records.h"
 #include "store/history.h"
 #include "store/keyindex.h"
 #include "store/purge.h"
@@ -105,6 +108,73 @@ TEST_F(HistoryStoreTest, PurgedGolfersKeepTheirScoresMarked) {
   EXPECT_EQ(HistoryQuery("SELECT score, purged_on FROM scores ORDER BY id"),
             (std::vector<std::string>{"80|2027-02-03", "81|-"}));
   EXPECT_EQ(HistoryQuery("SELECT count(*) FROM golfers"), std::vector<std::string>{"1"});
+}
+
+// A new history takes its rows into tables whose indexes are made after
+// them; one that holds rows already (every golfer purged) takes more with
+// its indexes in place. Either way the indexes are the schema's, the index
+// list reads from golfers_index, and the rows are the same.
+TEST_F(HistoryStoreTest, IndexesStandAfterANewHistoryAndAfterOneWithRows) {
+  const std::vector<std::string> indexes = {
+      "golfers_digest|CREATE INDEX golfers_digest ON golfers(key_name, digest)",
+      "golfers_index|CREATE INDEX golfers_index ON golfers(key_name, whs_index, low_index, adjustment)",
+      "scores_by_golfer|CREATE INDEX scores_by_golfer ON scores(key_name, played_on, id)"};
+  const std::string listed =
+      "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name";
+  WriteScoresFile({MakeGolfer("GONE", "Gone", "Gus", {{101, 80, 70.0f, 113}, {1220, 81, 70.0f, 113}}, 0.0f, '*')});
+  Start();
+  EXPECT_EQ(HistoryQuery(listed), indexes);
+  EXPECT_EQ(Held("GONE"), (std::vector<std::string>{"2026-12-20|81|seeded", "2027-01-01|80|seeded"}));
+  const std::vector<std::string> plan =
+      HistoryQuery("EXPLAIN QUERY PLAN SELECT key_name, whs_index FROM golfers ORDER BY key_name");
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_NE(plan[0].find("COVERING INDEX golfers_index"), std::string::npos) << plan[0];
+
+  GolferRecord record;
+  const PurgeOutcome done = PurgeScoresFile(record);
+  ASSERT_TRUE(done.Swapped) << done.Failure;
+  CloseScoresFile();
+  WriteScoresFile({MakeGolfer("NEW", "New", "Ned", {{102, 99, 70.0f, 113}})});
+  Start();
+  EXPECT_EQ(HistoryQuery(listed), indexes);
+  EXPECT_EQ(Held("NEW"), std::vector<std::string>{"2027-01-02|99|seeded"});
+  EXPECT_EQ(HistoryQuery("SELECT count(*) FROM scores WHERE purged_on IS NOT NULL"), std::vector<std::string>{"2"});
+}
+
+// The index list is in the byte order of the key names whatever order the
+// golfers came in, and finds each golfer by its 20 bytes.
+TEST_F(HistoryStoreTest, IndexListIsInKeyOrderAndFindsEachGolfer) {
+  std::vector<GolferRecord> golfers;
+  for (const char* key : {"WEST", "ADAMS", "O'NEIL", "ADAMSON", "BROWN 2", "BROWN"}) {
+    std::vector<FixtureScore> scores;
+    for (int k = 0; k < 5; ++k) scores.push_back({static_cast<int16_t>(1201 + k), static_cast<int16_t>(80 + k), 70.0f, 113});
+    golfers.push_back(MakeGolfer(key, "Last", "First", scores));
+  }
+  golfers.push_back(MakeGolfer("NOSCORES", "Last", "First"));
+  WriteScoresFile(golfers);
+  Start();
+  std::vector<HistoryIndexOfKey> list;
+  std::string failure;
+  ASSERT_TRUE(HistoryIndexList(list, failure)) << failure;
+  std::unordered_map<std::string, HistoryIndex> map;
+  ASSERT_TRUE(HistoryCurrentIndexes(map, failure)) << failure;
+  ASSERT_EQ(list.size(), map.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string key(list[i].KeyName, sizeof list[i].KeyName);
+    if (i > 0) EXPECT_LT(std::string(list[i - 1].KeyName, sizeof list[i].KeyName), key);
+    ASSERT_EQ(map.count(key), 1u) << key;
+    EXPECT_EQ(list[i].HasIndex, map[key].HasIndex) << key;
+    EXPECT_EQ(list[i].Index, map[key].Index) << key;
+    const HistoryIndexOfKey* found = IndexOfGolfer(list, key.data());
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_EQ(found, &list[i]);
+  }
+  EXPECT_TRUE(list[0].HasIndex);
+  char missing[20];
+  std::memset(missing, ' ', sizeof missing);
+  std::memcpy(missing, "BROWNE", 6);
+  EXPECT_EQ(IndexOfGolfer(list, missing), nullptr);
+  EXPECT_EQ(IndexOfGolfer(std::vector<HistoryIndexOfKey>{}, missing), nullptr);
 }
 
 // What a write cut short between Scores.Ran and the history leaves: the
