@@ -1,6 +1,6 @@
 // What SQLite itself needs to take in a new club's history: 32,767 golfers
 // with 20 scores each (655,340 score rows and 32,767 golfer rows, shaped as
-// History.db's), in one transaction with synchronous = FULL and the DELETE
+// History.db's), in one transaction with synchronous = EXTRA and the DELETE
 // journal, by a bare loop of prepared statements bound with static text,
 // on SQLite's own unix VFS in a scratch folder beside the current one.
 // Against it, in the same run, cp of a Scores.Ran of the same club and sync
@@ -69,7 +69,7 @@ double Load(const std::string& path, const Way& way, const std::vector<std::stri
     std::exit(1);
   }
   Exec(db, "PRAGMA journal_mode = DELETE");
-  Exec(db, "PRAGMA synchronous = FULL");
+  Exec(db, "PRAGMA synchronous = EXTRA");
   if (way.BigCache) Exec(db, "PRAGMA cache_size = -262144");
   if (way.Sorter) Exec(db, ("PRAGMA threads = " + std::to_string(std::thread::hardware_concurrency())).c_str());
   Exec(db, "BEGIN IMMEDIATE");

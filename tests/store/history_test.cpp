@@ -131,8 +131,9 @@ TEST_F(HistoryStoreTest, IndexesStandAfterANewHistoryAndAfterOneWithRows) {
   EXPECT_NE(plan[0].find("COVERING INDEX golfers_index"), std::string::npos) << plan[0];
 
   GolferRecord record;
-  const PurgeOutcome done = PurgeScoresFile(record);
-  ASSERT_TRUE(done.Swapped) << done.Failure;
+  PurgeCounts done;
+  std::string failure;
+  ASSERT_TRUE(PurgeScoresFile(record, done, failure)) << failure;
   CloseScoresFile();
   WriteScoresFile({MakeGolfer("NEW", "New", "Ned", {{102, 99, 70.0f, 113}})});
   Start();
@@ -161,7 +162,9 @@ TEST_F(HistoryStoreTest, IndexListIsInKeyOrderAndFindsEachGolfer) {
   ASSERT_EQ(list.size(), map.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string key(list[i].KeyName, sizeof list[i].KeyName);
-    if (i > 0) EXPECT_LT(std::string(list[i - 1].KeyName, sizeof list[i].KeyName), key);
+    if (i > 0) {
+      EXPECT_LT(std::string(list[i - 1].KeyName, sizeof list[i].KeyName), key);
+    }
     ASSERT_EQ(map.count(key), 1u) << key;
     EXPECT_EQ(list[i].HasIndex, map[key].HasIndex) << key;
     EXPECT_EQ(list[i].Index, map[key].Index) << key;
