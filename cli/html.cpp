@@ -1,5 +1,7 @@
 #include "cli/html.h"
 
+#include <cstdint>
+
 #include "cli/csv.h"
 #include "handicap/calendar.h"
 
@@ -58,6 +60,18 @@ std::string GolferPageName(const char* key, std::size_t width) {
     }
   }
   return name;
+}
+
+std::string GolferPageFolder(std::string_view pageName) {
+  static_assert(GolferPageFolders == 64, "two hex digits, 00 to 3F");
+  uint32_t hash = 2166136261u;
+  for (const char c : pageName) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return GolferPageFolderName(hash % GolferPageFolders);
+}
+
+std::string GolferPageFolderName(std::size_t n) {
+  static const char Hex[] = "0123456789ABCDEF";
+  return {Hex[(n >> 4) & 15], Hex[n & 15]};
 }
 
 std::string IndexText(int tenths) {

@@ -21,6 +21,15 @@ void AppendHtmlField(std::string& out, const char* field, std::size_t width);
 // are the same; the name needs no escaping in a URL, and no two names
 // differ only in case.
 std::string GolferPageName(const char* key, std::size_t width);
+// The folder among the golfers' pages that the page of that name goes in:
+// one of GolferPageFolders, "00" to "3F", two upper-case hex digits of a
+// hash of the name (FNV-1a), so that a club's pages are spread evenly over
+// folders of a few hundred, whatever its key names, and a page keeps its
+// folder from one publish to the next.
+constexpr std::size_t GolferPageFolders = 64;
+std::string GolferPageFolder(std::string_view pageName);
+// Folder n (0 to GolferPageFolders - 1) by its name: "00" to "3F".
+std::string GolferPageFolderName(std::size_t n);
 
 // A Handicap Index in tenths as the association writes it: "12.3", and a
 // plus index (below 0) as "+1.5".

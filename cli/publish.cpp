@@ -1,18 +1,19 @@
 // `parlenza publish DIR [--club NAME]`: the club's handicap list as a static
 // web site, no script and no server needed: DIR/index.html, every golfer in
 // key-name order with the Handicap Index and the course handicaps from the
-// first course's tee sets for men; DIR/golfers/NAME.html, one a golfer, with
+// first course's tee sets for men; DIR/golfers/XX/NAME.html, one a golfer
+// (XX the folder of the name, cli/html.h), with
 // the scores held and a chart of the index over the last two years; and
 // DIR/style.css, for the screen, a phone and A4 paper. The pages carry what
 // the association publishes of a golfer (names, index, scores), never the
 // club's own: no start date, no handicap of the old method, no marks.
 //
 // Reads only, as handicaps does; the site is written whole beside DIR and
-// swapped into its place (cli/site.h).
+// swapped into its place (files/site.h), the pages formed and written side
+// by side.
 #include <getopt.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,11 +39,8 @@
 namespace {
 
 const char* const GolfersFolder = "golfers";
-// Golfers' pages formed by one job, and jobs formed ahead of the writing:
-// enough to keep the cores busy, few enough that the pages waiting to be
-// written stay a small part of the club.
-constexpr std::size_t PagesPerJob = 64;
-constexpr std::size_t JobsAhead = 64;
+// A golfer's page, its folder and itself, to the top of the site.
+const char* const GolferPageUp = "../../";
 // Shown for an index or a handicap there is none of.
 constexpr const char* NoneMark = "\u2013";
 
@@ -115,8 +113,8 @@ struct PublishedTee {
 struct Golfer {
   GolferRecord Record;
   const HistoryIndex* Index = nullptr;
-  std::string Page;                     // file name in the golfers folder
-  std::size_t FirstRow = 0, EndRow = 0;  // its rows of the history
+  std::string Page;                     // "XX/NAME": its path in the golfers folder, without ".html"
+  std::size_t FirstRow = 0, EndRow = 0;  // its scores held, in the run's Rows
 };
 
 struct PublishRun {
@@ -125,7 +123,7 @@ struct PublishRun {
   std::string Course;  // "" with no tee sets of men on it
   std::vector<PublishedTee> Tees;
   std::vector<Golfer> Golfers;
-  std::vector<HistoryRow> Rows;
+  std::vector<HistoryScore> Rows;
   std::unordered_map<std::string, HistoryIndex> Indexes;  // each Golfer's Index is here
 };
 
@@ -246,7 +244,7 @@ std::string RealText(float value) {
   return text;
 }
 
-std::string ScoresTable(const std::vector<HistoryRow>& rows, std::size_t first, std::size_t end,
+std::string ScoresTable(const std::vector<HistoryScore>& rows, std::size_t first, std::size_t end,
                         const WhsHistoryResult& result) {
   std::string out =
       "<div class=\"wide\">\n<table class=\"scores\">\n<caption>Scores held, in the order played; those in bold"
@@ -256,7 +254,7 @@ std::string ScoresTable(const std::vector<HistoryRow>& rows, std::size_t first, 
       " class=\"num\">Differential</th><th scope=\"col\">Counts</th></tr>\n</thead>\n<tbody>\n";
   std::size_t played = 0;  // the row's place among those with a differential
   for (std::size_t i = first; i < end; ++i) {
-    const HistoryRow& row = rows[i];
+    const HistoryScore& row = rows[i];
     bool counts = false;
     if (row.HasDifferential) {
       counts = played < result.Counted.size() && result.Counted[played];
@@ -293,9 +291,12 @@ std::string GolferPage(const PublishRun& run, const Golfer& g) {
   if (!played.empty()) WhsReviseHistory(played, result);
 
   const std::string name = HtmlText(NameText(r));
-  std::string out = PageHead(name + " \u2013 " + ListTitle(run), "../");
-  out += "<nav><a href=\"../index.html\">" + ListTitle(run) + "</a></nav>\n<main>\n<h1>" + name +
-         "</h1>\n<dl class=\"facts\">\n<dt>Key name</dt><dd>";
+  std::string out;
+  // A page of twenty scores is some 5 kB.
+  out.reserve(4096 + 256 * (g.EndRow - g.FirstRow));
+  out += PageHead(name + " \u2013 " + ListTitle(run), GolferPageUp);
+  out += "<nav><a href=\"" + std::string(GolferPageUp) + "index.html\">" + ListTitle(run) +
+         "</a></nav>\n<main>\n<h1>" + name + "</h1>\n<dl class=\"facts\">\n<dt>Key name</dt><dd>";
   AppendHtmlField(out, r.KeyName, sizeof r.KeyName);
   out += "</dd>\n<dt>Handicap Index</dt><dd>" + (index.HasIndex ? IndexText(index.Index) : std::string("none")) +
          "</dd>\n";
@@ -327,17 +328,16 @@ std::string GolferPage(const PublishRun& run, const Golfer& g) {
 bool GatherGolfers(PublishRun& run, std::string& failure) {
   ScoresFileBytes file;
   std::vector<HistoryTee> tees;
+  std::vector<HistoryGolferScores> withScores;
   if (!ReadScoresBytes(file, failure) || !ReadCurrentIndexes(file, run.Indexes, failure) ||
       !HistoryTees(tees, failure) || !FirstCourseTees(tees, run, failure) ||
-      !HistoryRows("", false, run.Rows, failure)) {
+      !HistoryScoresHeld(withScores, run.Rows, failure)) {
     return false;
   }
   std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> rowsOf;
-  for (std::size_t i = 0; i < run.Rows.size();) {
-    std::size_t end = i;
-    while (end < run.Rows.size() && run.Rows[end].KeyName == run.Rows[i].KeyName) ++end;
-    rowsOf.emplace(run.Rows[i].KeyName, std::make_pair(i, end));
-    i = end;
+  rowsOf.reserve(withScores.size());
+  for (std::size_t i = 0; i < withScores.size(); ++i) {
+    rowsOf.emplace(std::move(withScores[i].KeyName), std::make_pair(i == 0 ? 0 : withScores[i - 1].End, withScores[i].End));
   }
   std::unordered_map<std::string, int> seen;
   const std::vector<int> order = KeyNameOrder(file);
@@ -347,66 +347,43 @@ bool GatherGolfers(PublishRun& run, std::string& failure) {
     DecodeRecord(file.Record(order[i]), g.Record);
     g.Index = &IndexOfGolfer(run.Indexes, g.Record);
     const std::string key(g.Record.KeyName, sizeof g.Record.KeyName);
-    g.Page = GolferPageName(g.Record.KeyName, sizeof g.Record.KeyName);
+    std::string page = GolferPageName(g.Record.KeyName, sizeof g.Record.KeyName);
     const int n = ++seen[key];
-    if (n > 1) g.Page += "-" + std::to_string(n);
+    if (n > 1) page += "-" + std::to_string(n);
+    g.Page = GolferPageFolder(page) + "/" + page;
     const auto rows = rowsOf.find(key);
     if (rows != rowsOf.end()) std::tie(g.FirstRow, g.EndRow) = rows->second;
   }
   return true;
 }
 
-// The site's files in the order written: the style sheet, the list, then
-// the golfers' pages, formed on other threads a few jobs ahead.
-class SiteFiles {
- public:
-  explicit SiteFiles(const PublishRun& run) : Run(run) {
-    Fixed[0] = {"style.css", StyleSheet};
-    Fixed[1] = {"index.html", IndexPage(run)};
-    Jobs = (run.Golfers.size() + PagesPerJob - 1) / PagesPerJob;
-    Pages.resize(Jobs);
+// The site's files: the style sheet, the list, then the golfers' pages,
+// each formed from the run alone (only read: they are formed side by side).
+void FormSiteFile(const PublishRun& run, std::size_t i, SiteFile& file) {
+  if (i == 0) {
+    file.Path = "style.css";
+    file.Text = StyleSheet;
+  } else if (i == 1) {
+    file.Path = "index.html";
+    file.Text = IndexPage(run);
+  } else {
+    const Golfer& golfer = run.Golfers[i - 2];
+    file.Path = std::string(GolfersFolder) + "/" + golfer.Page + ".html";
+    file.Text = GolferPage(run, golfer);
   }
-  std::size_t Count() const { return 2 + Run.Golfers.size(); }
+}
 
-  const SiteFile& File(std::size_t i) {
-    if (i < 2) return Fixed[i];
-    const std::size_t golfer = i - 2, job = golfer / PagesPerJob, window = job / JobsAhead;
-    if (Current == nullptr || window != Window) StartWindow(window);
-    if (job > 0) std::vector<SiteFile>().swap(Pages[job - 1]);  // written: let it go
-    Current->Wait(job - window * JobsAhead);
-    return Pages[job][golfer - job * PagesPerJob];
+// The folders: the golfers' folder, then those of its folders that hold a
+// page, in order.
+std::vector<std::string> SiteFolders(const PublishRun& run) {
+  std::vector<bool> used(GolferPageFolders);
+  for (const Golfer& g : run.Golfers) used[std::stoul(g.Page.substr(0, 2), nullptr, 16)] = true;
+  std::vector<std::string> folders = {GolfersFolder};
+  for (std::size_t f = 0; f < GolferPageFolders; ++f) {
+    if (used[f]) folders.push_back(std::string(GolfersFolder) + "/" + GolferPageFolderName(f));
   }
-
- private:
-  std::unique_ptr<SideBySide> Start(std::size_t window) {
-    const std::size_t first = window * JobsAhead;
-    if (first >= Jobs) return nullptr;
-    return std::make_unique<SideBySide>(std::min(JobsAhead, Jobs - first), [this, first](std::size_t j) {
-      const std::size_t job = first + j, from = job * PagesPerJob;
-      const std::size_t to = std::min(Run.Golfers.size(), from + PagesPerJob);
-      std::vector<SiteFile>& pages = Pages[job];
-      pages.reserve(to - from);
-      for (std::size_t g = from; g < to; ++g) {
-        const Golfer& golfer = Run.Golfers[g];
-        pages.push_back({std::string(GolfersFolder) + "/" + golfer.Page + ".html", GolferPage(Run, golfer)});
-      }
-    });
-  }
-  // The window's jobs are under way already (begun with the last one); the
-  // next window's begin now, to be ready when these are written.
-  void StartWindow(std::size_t window) {
-    Current = window == Window + 1 && Next != nullptr ? std::move(Next) : Start(window);
-    Next = Start(window + 1);
-    Window = window;
-  }
-
-  const PublishRun& Run;
-  SiteFile Fixed[2];
-  std::size_t Jobs = 0;
-  std::vector<std::vector<SiteFile>> Pages;  // Pages[job]
-  std::unique_ptr<SideBySide> Current, Next;
-  std::size_t Window = 0;
-};
+  return folders;
+}
 
 }  // namespace
 
@@ -430,9 +407,8 @@ int RunPublish(int argc, char** argv) {
     return 1;
   }
   run.Today = HistoryToday();
-  SiteFiles files(run);
-  if (!WriteSite(dir, {GolfersFolder}, files.Count(),
-                 [&files](std::size_t i) -> const SiteFile& { return files.File(i); })) {
+  if (!WriteSite(dir, SiteFolders(run), 2 + run.Golfers.size(),
+                 [&run](std::size_t i, SiteFile& file) { FormSiteFile(run, i, file); })) {
     return 1;
   }
   const std::size_t n = run.Golfers.size();

@@ -6,15 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/sidebyside.h"
 #include "files/files.h"
 #include "files/step.h"
 #include "store/history.h"
@@ -121,34 +125,75 @@ bool FindPlace(const std::string& dir, SitePlace& place, std::string& failure) {
 
 bool ProcessAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
+// The threads that unlink: an unlink waits on the disk more than it uses a
+// core (freeing a file's blocks may wait for their discard), so more of them
+// than there are cores.
+std::size_t RemovingThreads() { return std::min<std::size_t>(4 * SideBySide::Cores(), 64); }
+// Files unlinked by one job.
+constexpr std::size_t UnlinksPerJob = 128;
+
+// A folder of a tree being removed: a handle on it, and its name in the
+// folder of Parent (an index into the list; -1: the folder at).
+struct RemovedFolder {
+  int Fd;
+  long Parent;
+  std::string Name;
+};
+
 // Removes the folder name in the folder at, and all it holds, never
-// following a link. 0 or the first errno.
+// following a link: the folders listed on this thread, their files unlinked
+// by several threads at once, then the folders removed, the deepest first.
+// 0 or the first errno.
 int RemoveTree(int at, const std::string& name) {
-  const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const int top = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (top < 0) {
     if (errno != ENOTDIR && errno != ELOOP) return errno;
     return unlinkat(at, name.c_str(), 0) == 0 ? 0 : errno;
   }
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    const int error = errno;
-    close(fd);
-    return error;
-  }
-  std::vector<std::pair<std::string, bool>> entries;  // name, a folder
-  while (const dirent* entry = readdir(d)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    entries.emplace_back(entry->d_name, entry->d_type == DT_DIR);
-  }
+  std::vector<RemovedFolder> folders = {{top, -1, name}};
+  std::vector<std::pair<std::size_t, std::string>> files;  // its folder, its name
   int error = 0;
-  for (const auto& [entry, folder] : entries) {
-    int e = 0;
-    if (folder) e = RemoveTree(dirfd(d), entry);
-    else if (unlinkat(dirfd(d), entry.c_str(), 0) != 0) e = errno == EISDIR ? RemoveTree(dirfd(d), entry) : errno;
-    if (error == 0) error = e;
+  for (std::size_t f = 0; f < folders.size(); ++f) {
+    const int fd = dup(folders[f].Fd);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (d == nullptr) {
+      if (error == 0) error = errno;
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    while (const dirent* entry = readdir(d)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      int sub = -1;
+      if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) {
+        sub = openat(folders[f].Fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+      if (sub >= 0) folders.push_back({sub, static_cast<long>(f), entry->d_name});
+      else files.emplace_back(f, entry->d_name);
+    }
+    closedir(d);
   }
-  closedir(d);
-  if (unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0 && error == 0) error = errno;
+  std::mutex errorMutex;
+  const auto note = [&](int e) {
+    std::lock_guard<std::mutex> hold(errorMutex);
+    if (error == 0) error = e;
+  };
+  {
+    SideBySide unlinking(
+        (files.size() + UnlinksPerJob - 1) / UnlinksPerJob,
+        [&](std::size_t job) {
+          const std::size_t end = std::min(files.size(), (job + 1) * UnlinksPerJob);
+          for (std::size_t i = job * UnlinksPerJob; i < end; ++i) {
+            if (unlinkat(folders[files[i].first].Fd, files[i].second.c_str(), 0) != 0) note(errno);
+          }
+        },
+        RemovingThreads());
+    unlinking.WaitAll();
+  }
+  for (std::size_t f = folders.size(); f-- > 0;) {
+    const int parent = folders[f].Parent < 0 ? at : folders[static_cast<std::size_t>(folders[f].Parent)].Fd;
+    close(folders[f].Fd);
+    if (unlinkat(parent, folders[f].Name.c_str(), AT_REMOVEDIR) != 0 && error == 0) error = errno;
+  }
   return error;
 }
 
@@ -214,11 +259,72 @@ int SyncFolder(const std::string& path) {
   return error != 0 ? error : closed;
 }
 
+// Files formed and written by one job: enough to keep a thread busy, few
+// enough that the cores share the end of the work.
+constexpr std::size_t FilesPerJob = 32;
+
+// Forms and writes file i into the new folder: one open that makes it, one
+// write, one close, and the disk asked to begin writing it (the sync at the
+// end then has less to wait for). 0 or the errno; doing names the step.
+int WriteOneFile(const std::string& newPath, std::size_t i, const SiteFileForm& form, SiteFile& f,
+                 std::string& doing) {
+  f.Path.clear();
+  f.Text.clear();
+  form(i, f);
+  const std::string path = newPath + "/" + f.Path;
+  int fd;
+  int error = FileOpen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
+  if (error != 0) {
+    doing = "create " + path;
+    return error;
+  }
+  error = FileWriteAll(fd, f.Text.data(), f.Text.size());
+  if (error == 0) FileStartWriteback(fd);
+  const int closed = FileClose(fd);
+  if (error != 0) doing = "write " + path;
+  else if (closed != 0) doing = "close " + path;
+  return error != 0 ? error : closed;
+}
+
+// The files, formed and written side by side; the first to fail (in the
+// order of the files) is the one told. 0 or its errno.
+int WriteFiles(const std::string& newPath, std::size_t count, const SiteFileForm& form, std::string& doing) {
+  const std::size_t jobs = (count + FilesPerJob - 1) / FilesPerJob;
+  std::vector<int> errors(jobs, 0);
+  std::vector<std::string> doings(jobs);
+  std::atomic<bool> failed{false};
+  {
+    // One thread under the power cut of the tests (files/site.h).
+    SideBySide writing(
+        jobs,
+        [&](std::size_t job) {
+          SiteFile f;
+          const std::size_t end = std::min(count, (job + 1) * FilesPerJob);
+          for (std::size_t i = job * FilesPerJob; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            errors[job] = WriteOneFile(newPath, i, form, f, doings[job]);
+            if (errors[job] != 0) {
+              failed.store(true);
+              break;
+            }
+          }
+        },
+        PowerCutArmed() ? 1 : SideBySide::Cores());
+    writing.WaitAll();
+  }
+  for (std::size_t job = 0; job < jobs; ++job) {
+    if (errors[job] != 0) {
+      doing = doings[job];
+      return errors[job];
+    }
+  }
+  return 0;
+}
+
 // Writes the new folder's folders and files and makes them durable. 0 or
 // the errno; doing names the step and where it failed.
 int WriteNewFolder(int parent, const std::string& newPath, const SitePlace& place,
-                   const std::vector<std::string>& folders, std::size_t count,
-                   const std::function<const SiteFile&(std::size_t)>& file, std::string& doing) {
+                   const std::vector<std::string>& folders, std::size_t count, const SiteFileForm& form,
+                   std::string& doing) {
   const std::string newName = newPath.substr(newPath.rfind('/') + 1);
   doing = "make the folder " + newPath;
   int error = StepMkdir(parent, newName);
@@ -238,21 +344,7 @@ int WriteNewFolder(int parent, const std::string& newPath, const SitePlace& plac
     error = StepMkdir(newFd, folder);
     if (error != 0) break;
   }
-  for (std::size_t i = 0; i < count && error == 0; ++i) {
-    const SiteFile& f = file(i);
-    const std::string path = newPath + "/" + f.Path;
-    doing = "create " + path;
-    int fd;
-    error = FileOpen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
-    if (error != 0) break;
-    doing = "write " + path;
-    error = FileWriteAll(fd, f.Text.data(), f.Text.size());
-    const int closed = FileClose(fd);
-    if (error == 0 && closed != 0) {
-      doing = "close " + path;
-      error = closed;
-    }
-  }
+  if (error == 0) error = WriteFiles(newPath, count, form, doing);
   // One sync of the file system makes every file durable at once: a sync a
   // file would cost a journal commit each.
   if (error == 0) {
@@ -277,7 +369,7 @@ bool SiteTargetUsable(const std::string& dir, std::string& failure) {
 }
 
 bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, std::size_t count,
-               const std::function<const SiteFile&(std::size_t)>& file) {
+               const SiteFileForm& form) {
   SitePlace place;
   std::string failure;
   if (!FindPlace(dir, place, failure)) {
@@ -299,7 +391,7 @@ bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, 
   const std::string folderOf = place.Parent == "/" ? "/" : place.Parent + "/";
   const std::string newPath = (place.Parent == "." ? "" : folderOf) + newName;
   std::string doing;
-  int error = WriteNewFolder(parent, newPath, place, folders, count, file, doing);
+  int error = WriteNewFolder(parent, newPath, place, folders, count, form, doing);
 
   // The swap. Removed afterwards: the old site, by the name it is left at.
   std::string removed;

@@ -3,16 +3,20 @@
 // `parlenza publish`: a web server serving DIR finds the old site or the new
 // one, never half of either.
 //
-// The new folder is made beside DIR as DIR.new-PID, its files written and
-// synced (one syncfs of the file system, then each folder), and then
+// The new folder is made beside DIR as DIR.new-PID, its files formed and
+// written side by side on the cores the process may use (each one open that
+// makes it, one write, one close), and then made durable together: one
+// syncfs of the file system, then each folder, and only then is it
 // exchanged with DIR by renameat2(RENAME_EXCHANGE): one atomic swap. Where
 // the file system cannot exchange, DIR goes to DIR.old-PID and the new folder
-// takes its name. The old site is then removed and the parent folder synced.
-// Leftovers of a publish that died (DIR.new-N, DIR.old-N of a process N no
-// longer running) are removed first.
+// takes its name. The old site is then removed, its files by several threads
+// at once, and the parent folder synced. Leftovers of a publish that died
+// (DIR.new-N, DIR.old-N of a process N no longer running) are removed first.
 //
 // Every step but the removals passes through FileStep() (store/storefile.h),
-// so the tests can fail or cut any of them.
+// so the tests can fail or cut any of them. Under the power cut of the tests
+// the files are written on one thread: the cut stops the process between two
+// steps, as threads doing steps at once would not let it.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -31,13 +35,18 @@ struct SiteFile {
 // names the generator) or nothing.
 bool SiteTargetUsable(const std::string& dir, std::string& failure);
 
-// Writes the folders (in order: "golfers"), then count files, file(i) for
-// each in order (it may wait for file i to be formed), and swaps the new
-// folder into the place of dir. false, with the message shown, when dir was
-// not replaced; true once it is the new site (a failure to sync its parent
-// or remove the old one is then shown too, and changes nothing served).
+// Forms file i of the site into file (its path and text, both emptied
+// first). Called for each i in 0 .. count - 1 once, from several threads at
+// once: it may only read what is shared.
+using SiteFileForm = std::function<void(std::size_t i, SiteFile& file)>;
+
+// Writes the folders (in order: "golfers" before "golfers/00"), then the
+// count files that form makes, and swaps the new folder into the place of
+// dir. false, with the message shown, when dir was not replaced; true once it
+// is the new site (a failure to sync its parent or remove the old one is
+// then shown too, and changes nothing served).
 bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, std::size_t count,
-               const std::function<const SiteFile&(std::size_t)>& file);
+               const SiteFileForm& form);
 
 // The mark in the head of every page, which tells a folder this program
 // wrote from any other.

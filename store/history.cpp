@@ -905,6 +905,40 @@ bool HistoryRows(const std::string& key, bool withReplaced, std::vector<HistoryR
   return rc == SQLITE_DONE || HistoryFailed("read", failure);
 }
 
+bool HistoryScoresHeld(std::vector<HistoryGolferScores>& golfers, std::vector<HistoryScore>& scores,
+                       std::string& failure) {
+  golfers.clear();
+  scores.clear();
+  if (!EnsureOpen(failure)) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(HistoryDb,
+                         "SELECT key_name, played_on, score, rating, slope, pcc, differential_tenths FROM scores"
+                         " WHERE corrected_at IS NULL AND purged_on IS NULL ORDER BY key_name, played_on, id",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
+    return HistoryFailed("read", failure);
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const void* key = sqlite3_column_blob(stmt, 0);
+    const std::size_t keySize = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+    if (golfers.empty() || golfers.back().KeyName.size() != keySize ||
+        (keySize > 0 && std::memcmp(golfers.back().KeyName.data(), key, keySize) != 0)) {
+      golfers.push_back({std::string(static_cast<const char*>(key), keySize), scores.size()});
+    }
+    HistoryScore& score = scores.emplace_back();
+    score.PlayedOn = DayOfIso(sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
+    score.Score = sqlite3_column_int(stmt, 2);
+    score.Rating = HistoryReal(stmt, 3);
+    score.Slope = HistoryReal(stmt, 4);
+    score.Pcc = sqlite3_column_int(stmt, 5);
+    score.HasDifferential = sqlite3_column_type(stmt, 6) != SQLITE_NULL;
+    score.Differential = sqlite3_column_int64(stmt, 6);
+    golfers.back().End = scores.size();
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || HistoryFailed("read", failure);
+}
+
 bool HistoryReplaceGolfers(const std::vector<HistoryGolferRows>& golfers, std::string& failure) {
   if (!EnsureOpen(failure) || !HistoryExec("BEGIN IMMEDIATE", failure)) return false;
   const std::string now = HistoryNow();

@@ -101,6 +101,27 @@ struct HistoryRow {
 bool HistoryRows(const std::string& key, bool withReplaced, std::vector<HistoryRow>& rows,
                  std::string& failure);
 
+// A score held (neither corrected nor purged), with only what a published
+// page shows of it: the rows of HistoryRows without the texts, read in one
+// pass for a whole club (`parlenza publish`).
+struct HistoryScore {
+  int PlayedOn = 0;   // day number
+  int Score = 0;
+  float Rating = 0, Slope = 0;
+  int Pcc = 0;
+  bool HasDifferential = false;
+  int64_t Differential = 0;   // tenths
+};
+// The golfers that have scores held: the key name (20 bytes) and the end
+// of its scores in the list (they begin where the one before ends).
+struct HistoryGolferScores {
+  std::string KeyName;
+  std::size_t End = 0;
+};
+// Every golfer's scores held, in the order of HistoryRows("", false, ...).
+bool HistoryScoresHeld(std::vector<HistoryGolferScores>& golfers, std::vector<HistoryScore>& scores,
+                       std::string& failure);
+
 // A whole golfer's history from outside (history import), the lock held:
 // for each golfer (key, 20 bytes, in "Scores.Ran"), rows in the order they
 // are to be entered replace the scores held (those are kept as corrected),

@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A golfer's page as the site holds it: "golfers/XX/NAME.html".
+std::string Page(const std::string& name) { return "golfers/" + GolferPageFolder(name) + "/" + name + ".html"; }
+
 // ---- the pieces: escaping, file names, dates, the chart ----
 
 TEST(PublishHtml, MarkupCharactersBecomeReferences) {
@@ -75,6 +78,29 @@ TEST(PublishHtml, PageNamesAreSafeAndOneAKeyName) {
   EXPECT_EQ(names.size(), 255u);
   EXPECT_NE(GolferPageName("A/B", 3), GolferPageName("A\\B", 3));
   EXPECT_NE(GolferPageName("A_2F", 4), GolferPageName("A/", 2));
+}
+
+TEST(PublishHtml, PagesSpreadOverFoldersByAHashOfTheName) {
+  // FNV-1a of the name, modulo 64, as two hex digits: fixed, so that a
+  // page keeps its address from one publish to the next.
+  const std::pair<const char*, const char*> cases[] = {
+      {"SMITH", "30"}, {"ADAMS", "23"}, {"SMITH-2", "0F"}, {"_", "2E"}, {"G00000ESZYC", "20"}};
+  for (const auto& [name, folder] : cases) EXPECT_EQ(GolferPageFolder(name), folder) << name;
+  EXPECT_EQ(GolferPageFolderName(0), "00");
+  EXPECT_EQ(GolferPageFolderName(GolferPageFolders - 1), "3F");
+
+  // Names that differ only at the end (a club's key names) spread evenly:
+  // every folder used, none with more than twice its share.
+  std::map<std::string, int> counts;
+  for (int n = 0; n < 6400; ++n) {
+    const std::string name = "G" + std::to_string(n);
+    ++counts[GolferPageFolder(name)];
+  }
+  EXPECT_EQ(counts.size(), GolferPageFolders);
+  for (const auto& [folder, count] : counts) {
+    EXPECT_EQ(folder.find_first_not_of("0123456789ABCDEF"), std::string::npos) << folder;
+    EXPECT_LT(count, 200) << folder;
+  }
 }
 
 TEST(PublishHtml, IndexesAndDatesAsThePagesWriteThem) {
@@ -245,11 +271,11 @@ TEST_F(PublishTest, ListInKeyNameOrderWithTheFirstCoursesTeesForMen) {
   // 2.5 = 27.2; the plus 4.0 gives -5.5 (+5) and -6.8 (+7).
   EXPECT_EQ(BodyRows(index),
             (std::vector<std::string>{
-                "<tr><th scope=\"row\"><a href=\"golfers/ADAMS.html\">Adams, Ann</a></th><td>ADAMS</td>"
+                "<tr><th scope=\"row\"><a href=\"" + Page("ADAMS") + "\">Adams, Ann</a></th><td>ADAMS</td>"
                 "<td class=\"num\">27.7</td><td></td><td class=\"num\">31</td><td class=\"num\">27</td></tr>",
-                "<tr><th scope=\"row\"><a href=\"golfers/BRAVO.html\">O&quot;Neil, Jr, Zo\xC3\xAB</a></th><td>BRAVO</td>"
+                "<tr><th scope=\"row\"><a href=\"" + Page("BRAVO") + "\">O&quot;Neil, Jr, Zo\xC3\xAB</a></th><td>BRAVO</td>"
                 "<td class=\"num\">+4.0</td><td></td><td class=\"num\">+5</td><td class=\"num\">+7</td></tr>",
-                "<tr><th scope=\"row\"><a href=\"golfers/SMITH.html\">Smith, John</a></th><td>SMITH</td>"
+                "<tr><th scope=\"row\"><a href=\"" + Page("SMITH") + "\">Smith, John</a></th><td>SMITH</td>"
                 "<td class=\"num\">\xE2\x80\x93</td><td></td><td class=\"num\">\xE2\x80\x93</td>"
                 "<td class=\"num\">\xE2\x80\x93</td></tr>"}));
   EXPECT_NE(index.find("<tr><th scope=\"col\" rowspan=\"2\">Name</th><th scope=\"col\" rowspan=\"2\">Key name</th>"
@@ -285,7 +311,10 @@ TEST_F(PublishTest, ListInKeyNameOrderWithTheFirstCoursesTeesForMen) {
       EXPECT_EQ(text.find(own), std::string::npos) << path << " shows " << own;
     }
   }
-  EXPECT_EQ(Tree("site").size(), 6u);  // style.css, index.html, golfers/ and its three pages
+  // style.css, index.html, golfers/, the folders of the pages (ADAMS and
+  // BRAVO share one) and the three pages.
+  EXPECT_EQ(Tree("site").size(), 3u + 2 + 3);
+  EXPECT_EQ(Tree("site").count("golfers/23/"), 1u);
 }
 
 TEST_F(PublishTest, NoTeeSetsNoTeeColumns) {
@@ -298,7 +327,7 @@ TEST_F(PublishTest, NoTeeSetsNoTeeColumns) {
                        "</th><th scope=\"col\">Adjustment</th></tr>"),
             std::string::npos);
   EXPECT_EQ(BodyRows(index)[0],
-            "<tr><th scope=\"row\"><a href=\"golfers/ADAMS.html\">Adams, Ann</a></th><td>ADAMS</td>"
+            "<tr><th scope=\"row\"><a href=\"" + Page("ADAMS") + "\">Adams, Ann</a></th><td>ADAMS</td>"
             "<td class=\"num\">27.7</td><td></td></tr>");
 
   // Tee sets for women only on the first course: none for the list either.
@@ -321,8 +350,8 @@ TEST_F(PublishTest, HostileTextIsShownAsText) {
   ASSERT_EQ(r.Status, 0) << r.Err;
 
   const std::string index = ReadFile("site/index.html");
-  const std::string page = ReadFile("site/golfers/_3CSCRIPT_3E_27_26_22.html");
-  for (const std::string& text : {index, page, ReadFile("site/golfers/CTRL.html")}) {
+  const std::string page = ReadFile("site/" + Page("_3CSCRIPT_3E_27_26_22"));
+  for (const std::string& text : {index, page, ReadFile("site/" + Page("CTRL"))}) {
     EXPECT_NE(text.find("&lt;b&gt;Club&lt;/b&gt; &amp; &#39;Co&#39;: Handicap Index list"), std::string::npos);
     EXPECT_EQ(text.find("<script"), std::string::npos);
     EXPECT_EQ(text.find("<b>"), std::string::npos);
@@ -333,22 +362,22 @@ TEST_F(PublishTest, HostileTextIsShownAsText) {
     EXPECT_NE(text.find("&lt;script&gt;x, &quot;onload=&amp;"), std::string::npos);
   }
   EXPECT_NE(index.find("<td>&lt;SCRIPT&gt;&#39;&amp;&quot;</td>"), std::string::npos);
-  EXPECT_NE(index.find("<a href=\"golfers/_3CSCRIPT_3E_27_26_22.html\">"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"" + Page("_3CSCRIPT_3E_27_26_22") + "\">"), std::string::npos);
   EXPECT_NE(index.find("Course handicap, A&amp;B &lt;Links&gt; (men)"), std::string::npos);
   EXPECT_NE(index.find("<th scope=\"col\" class=\"num\">&lt;Gold&gt; &quot;1&quot;</th>"), std::string::npos);
   // Of the control bytes: 01 is the face, 0A the inverse circle.
   EXPECT_NE(index.find("\xE2\x98\xBA"), std::string::npos);
   EXPECT_NE(index.find("\xE2\x97\x99"), std::string::npos);
-  EXPECT_TRUE(FileExists("site/golfers/CTRL.html"));
+  EXPECT_TRUE(FileExists("site/" + Page("CTRL")));
 }
 
 TEST_F(PublishTest, GolferPageHoldsTheScoresAndTheChart) {
   WriteScoresFile(Club());
   ASSERT_EQ(Publish().Status, 0);
-  const std::string page = ReadFile("site/golfers/BRAVO.html");
+  const std::string page = ReadFile("site/" + Page("BRAVO"));
   EXPECT_NE(page.find("<title>O&quot;Neil, Jr, Zo\xC3\xAB \xE2\x80\x93 Handicap Index list</title>"), std::string::npos);
-  EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"../style.css\">"), std::string::npos);
-  EXPECT_NE(page.find("<nav><a href=\"../index.html\">Handicap Index list</a></nav>"), std::string::npos);
+  EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"../../style.css\">"), std::string::npos);
+  EXPECT_NE(page.find("<nav><a href=\"../../index.html\">Handicap Index list</a></nav>"), std::string::npos);
   EXPECT_NE(page.find("<dt>Key name</dt><dd>BRAVO</dd>\n<dt>Handicap Index</dt><dd>+4.0</dd>\n"), std::string::npos);
   // Oldest first; of three the lowest (-2.0) counts.
   const auto row = [](const char* date, const char* score, const char* differential, bool counts) {
@@ -367,7 +396,7 @@ TEST_F(PublishTest, GolferPageHoldsTheScoresAndTheChart) {
   EXPECT_NE(page.find("<title>Handicap Index, 2022-06-15 to 2024-06-15</title>"), std::string::npos);
 
   // No scores: neither table nor chart, each said in words.
-  const std::string none = ReadFile("site/golfers/SMITH.html");
+  const std::string none = ReadFile("site/" + Page("SMITH"));
   EXPECT_NE(none.find("<dt>Handicap Index</dt><dd>none</dd>"), std::string::npos);
   EXPECT_NE(none.find("<p>No Handicap Index in the last two years.</p>"), std::string::npos);
   EXPECT_NE(none.find("<p>No scores held.</p>"), std::string::npos);
@@ -380,9 +409,9 @@ TEST_F(PublishTest, KeyNameHeldTwiceGetsTwoPages) {
   ASSERT_EQ(Publish().Status, 0);
   const std::vector<std::string> rows = BodyRows(ReadFile("site/index.html"));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_NE(rows[0].find("href=\"golfers/SMITH.html\">Smith, John<"), std::string::npos);
-  EXPECT_NE(rows[1].find("href=\"golfers/SMITH-2.html\">Smith, Jane<"), std::string::npos);
-  EXPECT_NE(ReadFile("site/golfers/SMITH-2.html").find("<h1>Smith, Jane</h1>"), std::string::npos);
+  EXPECT_NE(rows[0].find("href=\"" + Page("SMITH") + "\">Smith, John<"), std::string::npos);
+  EXPECT_NE(rows[1].find("href=\"" + Page("SMITH-2") + "\">Smith, Jane<"), std::string::npos);
+  EXPECT_NE(ReadFile("site/" + Page("SMITH-2")).find("<h1>Smith, Jane</h1>"), std::string::npos);
 }
 
 TEST_F(PublishTest, ExistingSiteIsReplacedWhole) {
@@ -390,13 +419,14 @@ TEST_F(PublishTest, ExistingSiteIsReplacedWhole) {
   ASSERT_EQ(Publish().Status, 0);
   chmod("site", 0750);
   WriteFile("site/stray.txt", "left over");
-  WriteFile("site/golfers/GONE.html", "a golfer since purged");
+  WriteFile("site/golfers/GONE.html", "a golfer since purged");  // where pages once were
   WriteScoresFile({MakeGolfer("KING", "King", "Kim")});
   const CommandResult r = Publish();
   ASSERT_EQ(r.Status, 0) << r.Err;
   const auto tree = Tree("site");
-  EXPECT_EQ(tree.size(), 4u);
-  for (const char* path : {"index.html", "style.css", "golfers/", "golfers/KING.html"}) {
+  EXPECT_EQ(tree.size(), 5u);
+  for (const std::string& path :
+       std::vector<std::string>{"index.html", "style.css", "golfers/", "golfers/16/", Page("KING")}) {
     EXPECT_EQ(tree.count(path), 1u) << path;
   }
   struct stat st;
@@ -410,8 +440,8 @@ TEST_F(PublishTest, ExistingSiteIsReplacedWhole) {
   WriteScoresFile(Club());
   ASSERT_EQ(Publish().Status, 0);
   EXPECT_TRUE(fs::is_symlink("site"));
-  EXPECT_TRUE(FileExists("real/golfers/BRAVO.html"));
-  EXPECT_FALSE(FileExists("real/golfers/KING.html"));
+  EXPECT_TRUE(FileExists("real/" + Page("BRAVO")));
+  EXPECT_FALSE(FileExists("real/" + Page("KING")));
   for (const auto& entry : fs::directory_iterator(".")) {
     EXPECT_EQ(entry.path().filename().string().rfind("real.", 0), std::string::npos) << entry.path();
   }
@@ -486,6 +516,60 @@ TEST_F(PublishTest, FailureAtAnyStepLeavesOneWholeSite) {
   }
 }
 
+// A club of many jobs' pages: formed and written on several threads, every
+// page whole and in its folder; a failure in the middle of the writing
+// (on whichever thread) leaves the old site whole and nothing beside it,
+// and the new one replaces it whole, the old one's files all removed.
+TEST_F(PublishTest, LargeClubWrittenSideBySide) {
+  const auto club = [](const char* first) {
+    std::vector<GolferRecord> golfers;
+    for (int n = 0; n < 400; ++n) {
+      const std::string key = "G" + std::to_string(1000 + n);
+      golfers.push_back(MakeGolfer(key, "Last" + std::to_string(n), first, {{601, static_cast<int16_t>(80 + n % 20), 72.0f, 113.0f}}));
+    }
+    return golfers;
+  };
+  const auto checkSite = [](const char* first) {
+    const auto tree = Tree("site");
+    std::size_t pages = 0;
+    for (const auto& [path, text] : tree) {
+      if (path.rfind("golfers/", 0) == 0 && path.back() != '/') ++pages;
+    }
+    EXPECT_EQ(pages, 400u);
+    for (int n = 0; n < 400; n += 37) {
+      const std::string page = ReadFile("site/" + Page("G" + std::to_string(1000 + n)));
+      EXPECT_NE(page.find("<h1>Last" + std::to_string(n) + ", " + first + "</h1>"), std::string::npos) << n;
+      EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+    }
+  };
+  WriteScoresFile(club("Old"));
+  ASSERT_EQ(Publish().Status, 0);
+  checkSite("Old");
+  const auto oldSite = Tree("site");
+
+  WriteScoresFile(club("New"));
+  ASSERT_EQ(RunCommandLine({"handicaps"}).Status, 0);
+  int opens = 0;
+  FileSteps.Before = [&opens](int step, const FileStepRecord& record) {
+    if (record.Kind == FileStepKind::Open && record.File.find("/golfers/") != std::string::npos && ++opens == 200) {
+      FileSteps.FailAt = step;
+      FileSteps.FailErrno = ENOSPC;
+    }
+  };
+  const CommandResult failed = Publish();
+  ResetFileSteps();
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Err.rfind("parlenza: cannot create ", 0), 0u) << failed.Err;
+  EXPECT_NE(failed.Err.find(": No space left on device; site is as it was\n"), std::string::npos) << failed.Err;
+  EXPECT_EQ(Tree("site"), oldSite);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  const CommandResult r = Publish();
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  checkSite("New");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
 TEST_F(PublishTest, RefusesAFolderThatIsNotASite) {
   WriteScoresFile(Club());
   const std::string stored = ReadFile("Scores.Ran");
@@ -537,7 +621,7 @@ TEST_F(PublishTest, RefusesAFolderThatIsNotASite) {
   fs::create_directory("empty");
   EXPECT_EQ(RunCommandLine({"publish", "empty"}).Status, 0);
   EXPECT_EQ(RunCommandLine({"publish", "empty/"}).Status, 0);
-  EXPECT_TRUE(FileExists("empty/golfers/ADAMS.html"));
+  EXPECT_TRUE(FileExists("empty/" + Page("ADAMS")));
 }
 
 TEST_F(PublishTest, LeftoversOfDeadPublishesAreRemoved) {

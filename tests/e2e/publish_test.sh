@@ -67,7 +67,7 @@ SITE=$E2E_RUN/site
 e2e_expect_eq "$(find "$SITE/golfers" -name '*.html' | wc -l)" 45 "golfers' pages"
 
 e2e_case "every page is valid HTML5 (tidy) and every link is found"
-for page in "$SITE/index.html" "$SITE"/golfers/*.html; do
+for page in "$SITE/index.html" "$SITE"/golfers/*/*.html; do
   report=$(tidy -q -e "$page" 2>&1)
   status=$?
   [ $status -eq 0 ] && [ -z "$report" ] || e2e_fail "tidy on ${page#"$SITE"/} (status $status): $report"
@@ -95,7 +95,8 @@ import os, sys, time
 site, log = sys.argv[1], sys.argv[2]
 end = time.time() + 3
 reads = problems = 0
-names = sorted(os.listdir(os.path.join(site, "golfers")))
+names = sorted(os.path.relpath(os.path.join(folder, name), os.path.join(site, "golfers"))
+               for folder, _, files in os.walk(os.path.join(site, "golfers")) for name in files)
 while time.time() < end:
     for path in ("index.html", "style.css", "golfers/" + names[reads % len(names)]):
         try:
@@ -159,7 +160,7 @@ PY
 }
 
 INDEX_URL="file://$SITE/index.html"
-GOLFER_URL="file://$SITE/golfers/SMITH00.html"
+GOLFER_URL="file://$(find "$SITE/golfers" -name SMITH00.html)"
 
 if [ -z "$skip_browser" ]; then
   # Can it start at all? A control page with a script error also shows that
