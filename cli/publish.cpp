@@ -238,12 +238,6 @@ std::string IndexPage(const PublishRun& run) {
 
 // ---- golfers/NAME.html ----
 
-std::string RealText(float value) {
-  std::string text;
-  AppendCsvReal(text, value);
-  return text;
-}
-
 std::string ScoresTable(const std::vector<HistoryScore>& rows, std::size_t first, std::size_t end,
                         const WhsHistoryResult& result) {
   std::string out =
@@ -264,7 +258,7 @@ std::string ScoresTable(const std::vector<HistoryScore>& rows, std::size_t first
     // The numbers are aligned by the style sheet, not by a class a cell:
     // a club's pages are many.
     out += "<th scope=\"row\">" + IsoDate(row.PlayedOn) + "</th><td>" + std::to_string(row.Score) + "</td><td>" +
-           RealText(row.Rating) + "</td><td>" + RealText(row.Slope) + "</td><td>" + std::to_string(row.Pcc) +
+           CsvRealText(row.Rating) + "</td><td>" + CsvRealText(row.Slope) + "</td><td>" + std::to_string(row.Pcc) +
            "</td><td>" + (row.HasDifferential ? TenthsText(row.Differential) : NoneMark) + "</td><td>" +
            (counts ? "yes" : "no") + "</td></tr>\n";
   }
@@ -407,10 +401,14 @@ int RunPublish(int argc, char** argv) {
     return 1;
   }
   run.Today = HistoryToday();
-  if (!WriteSite(dir, SiteFolders(run), 2 + run.Golfers.size(),
-                 [&run](std::size_t i, SiteFile& file) { FormSiteFile(run, i, file); })) {
-    return 1;
+  const bool written = WriteSite(dir, SiteFolders(run), 2 + run.Golfers.size(),
+                                 [&run](std::size_t i, SiteFile& file) { FormSiteFile(run, i, file); }, failure);
+  for (std::size_t from = 0; from < failure.size();) {
+    const std::size_t end = std::min(failure.find('\n', from), failure.size());
+    CommandMessage(failure.substr(from, end - from));
+    from = end + 1;
   }
+  if (!written) return 1;
   const std::size_t n = run.Golfers.size();
   return WriteStandardOutput("Published " + std::to_string(n) + (n == 1 ? " golfer" : " golfers") + " to " +
                              argv[optind] + ".\n")

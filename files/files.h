@@ -60,6 +60,8 @@ int FileTruncate(int fd, off_t length);
 // it grows: 0, or the errno (EAGAIN when another description holds it).
 int FileLock(int fd);
 int FileStat(int fd, struct stat& st);
+// The same file: the same device and inode, by whatever name or link.
+inline bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 int FileStatPath(const char* path, struct stat& st);       // through links
 int FileLinkStatPath(const char* path, struct stat& st);   // the link itself
 int FileAccess(const char* path, int mode);

@@ -17,13 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/command.h"
 #include "cli/sidebyside.h"
 #include "files/files.h"
+#include "files/names.h"
 #include "files/step.h"
-#include "store/history.h"
-#include "store/record.h"
-#include "store/storefile.h"
 
 const char* const SiteGeneratorMeta = "<meta name=\"generator\" content=\"Parlenza\">";
 
@@ -207,9 +204,16 @@ long LeftoverOf(const std::string& name, const std::string& base) {
   return std::strtol(digits.c_str(), nullptr, 10);
 }
 
+// Adds a line to what a site's writing has to tell.
+void AddNote(std::string& notes, const std::string& line) {
+  if (!notes.empty()) notes += '\n';
+  notes += line;
+}
+
 // What a publish that died left beside the site. A name of this process is
-// one of a dead process that had its number.
-void RemoveLeftovers(int parent, const SitePlace& place) {
+// one of a dead process that had its number. What cannot be removed is
+// noted.
+void RemoveLeftovers(int parent, const SitePlace& place, std::string& notes) {
   const int fd = dup(parent);
   DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
   if (d == nullptr) {
@@ -225,8 +229,8 @@ void RemoveLeftovers(int parent, const SitePlace& place) {
   for (const std::string& name : dead) {
     const int error = RemoveTree(parent, name);
     if (error != 0) {
-      CommandMessage("cannot remove " + place.Parent + "/" + name + ", left by an earlier publish: " +
-                     SystemReason(error));
+      AddNote(notes, "cannot remove " + place.Parent + "/" + name + ", left by an earlier publish: " +
+                         SystemReason(error));
     }
   }
 }
@@ -369,22 +373,19 @@ bool SiteTargetUsable(const std::string& dir, std::string& failure) {
 }
 
 bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, std::size_t count,
-               const SiteFileForm& form) {
+               const SiteFileForm& form, std::string& failure) {
+  failure.clear();
   SitePlace place;
-  std::string failure;
-  if (!FindPlace(dir, place, failure)) {
-    CommandMessage(failure);
-    return false;
-  }
+  if (!FindPlace(dir, place, failure)) return false;
   const std::string unchanged = "; " + dir + (place.Exists ? " is as it was" : " was not made");
   // The folders are named from here on by handles of the parent: each step
   // acts on the folder checked, whatever is renamed meanwhile.
   const int parent = open(place.Parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent < 0) {
-    CommandMessage("cannot open the folder " + place.Parent + ": " + SystemReason(errno) + unchanged);
+    failure = "cannot open the folder " + place.Parent + ": " + SystemReason(errno) + unchanged;
     return false;
   }
-  RemoveLeftovers(parent, place);
+  RemoveLeftovers(parent, place, failure);
 
   const std::string pid = std::to_string(getpid());
   const std::string newName = place.Base + ".new-" + pid, oldName = place.Base + ".old-" + pid;
@@ -417,7 +418,7 @@ bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, 
   if (error != 0) {
     RemoveTree(parent, newName);
     close(parent);
-    CommandMessage("cannot " + doing + ": " + SystemReason(error) + unchanged);
+    AddNote(failure, "cannot " + doing + ": " + SystemReason(error) + unchanged);
     return false;
   }
   // The rename lasts once the parent is synced.
@@ -425,12 +426,12 @@ bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, 
   const int removeError = removed.empty() ? 0 : RemoveTree(parent, removed);
   close(parent);
   if (removeError != 0) {
-    CommandMessage("cannot remove the old site " + folderOf + removed + " (the next publish does): " +
-                   SystemReason(removeError));
+    AddNote(failure, "cannot remove the old site " + folderOf + removed + " (the next publish does): " +
+                         SystemReason(removeError));
   }
   if (error != 0) {
-    CommandMessage(dir + " is the new site, but the folder " + place.Parent + " could not be synced: " +
-                   SystemReason(error));
+    AddNote(failure, dir + " is the new site, but the folder " + place.Parent + " could not be synced: " +
+                         SystemReason(error));
     return false;
   }
   return true;

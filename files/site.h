@@ -42,11 +42,13 @@ using SiteFileForm = std::function<void(std::size_t i, SiteFile& file)>;
 
 // Writes the folders (in order: "golfers" before "golfers/00"), then the
 // count files that form makes, and swaps the new folder into the place of
-// dir. false, with the message shown, when dir was not replaced; true once it
-// is the new site (a failure to sync its parent or remove the old one is
-// then shown too, and changes nothing served).
+// dir. false, with the reason in failure, when dir was not replaced or its
+// replacement may not last (its parent could not be synced); true once it
+// is the new site. failure holds, a line each, what went wrong besides
+// (leftovers or the old site that could not be removed, which change
+// nothing served), on either return.
 bool WriteSite(const std::string& dir, const std::vector<std::string>& folders, std::size_t count,
-               const SiteFileForm& form);
+               const SiteFileForm& form, std::string& failure);
 
 // The mark in the head of every page, which tells a folder this program
 // wrote from any other.

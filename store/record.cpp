@@ -165,7 +165,6 @@ void EnsureOpen() {
 
 }  // namespace
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void EncodeRecord(const GolferRecord& record, unsigned char bytes[RecordSize]) {
   std::memcpy(bytes + OffKeyName, record.KeyName, sizeof record.KeyName);

@@ -18,8 +18,6 @@ int ScoresFileDescriptor();
 // Makes fd, already locked and now at the name "Scores.Ran", the records
 // file in place of the one open (whose lock goes with its descriptor).
 void AdoptScoresFile(int fd);
-// The same file: the same device and inode, by whatever name or link.
-bool SameFile(const struct stat& a, const struct stat& b);
 
 // Puts right what a purge cut short by a crash left behind: lines it added
 // to "DELETED.seq" without getting its new file in place come off again.
