@@ -46,11 +46,11 @@ bool StandardOutputTold = false;
 bool EnterDataDirectory(const char* dir) {
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) {
-    CommandMessage(std::string("cannot tell the current directory: ") + std::strerror(errno));
+    CommandMessage(std::string("cannot tell the current directory: ") + SystemReason(errno));
     return false;
   }
   if (chdir(dir) != 0) {
-    CommandMessage(std::string("cannot use the data directory ") + dir + ": " + std::strerror(errno));
+    CommandMessage(std::string("cannot use the data directory ") + dir + ": " + SystemReason(errno));
     return false;
   }
   StartDirectory = here;
@@ -74,7 +74,7 @@ void TellOutputFailure(int error) {
   if (StandardOutputTold) return;
   StandardOutputTold = true;
   CommandMessage(std::string("cannot write to standard output") + (error != 0 ? ": " : "") +
-                 (error != 0 ? std::strerror(error) : ""));
+                 (error != 0 ? SystemReason(error) : std::string()));
 }
 
 }  // namespace

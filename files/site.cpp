@@ -65,7 +65,7 @@ bool HoldsCurrentFolder(const struct stat& folder) {
 bool EmptyOrSite(const std::string& path, std::string& reason) {
   DIR* d = opendir(path.c_str());
   if (d == nullptr) {
-    reason = std::string("cannot read it: ") + std::strerror(errno);
+    reason = std::string("cannot read it: ") + SystemReason(errno);
     return false;
   }
   bool empty = true;
@@ -105,7 +105,7 @@ bool FindPlace(const std::string& dir, SitePlace& place, std::string& failure) {
   }
   if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
-    failure = "cannot use " + dir + ": " + std::strerror(errno);
+    failure = "cannot use " + dir + ": " + SystemReason(errno);
     return false;
   }
   if (!S_ISDIR(st.st_mode)) return Refuse(dir, "it is not a folder", failure);
