@@ -161,14 +161,56 @@ std::errc ReadCsvReal(const char* first, const char* last, float& value) {
   return result.ec;
 }
 
-std::string TenthsText(int64_t tenths) {
+namespace {
+
+// "00" "01" ... "99".
+const auto DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+char* PutPair(char* p, unsigned n) { return std::copy_n(&DigitPairs[2 * n], 2, p); }
+
+}  // namespace
+
+char* PutCsvInt16(char* p, int value) {
+  unsigned u = static_cast<unsigned>(value);
+  if (value < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  if (u < 10) {
+    *p = static_cast<char>('0' + u);
+    return p + 1;
+  }
+  if (u < 100) return PutPair(p, u);
+  if (u < 1000) {
+    *p = static_cast<char>('0' + u / 100);
+    return PutPair(p + 1, u % 100);
+  }
+  if (u < 10000) return PutPair(PutPair(p, u / 100), u % 100);
+  *p = static_cast<char>('0' + u / 10000);
+  u %= 10000;
+  return PutPair(PutPair(p + 1, u / 100), u % 100);
+}
+
+char* PutTenthsText(char* p, int64_t tenths) {
   // Unsigned, so the lowest value has a magnitude too.
   const uint64_t whole = tenths < 0 ? 0 - static_cast<uint64_t>(tenths) : static_cast<uint64_t>(tenths);
-  std::string text = tenths < 0 ? "-" : "";
-  text += std::to_string(whole / 10);
-  text += '.';
-  text += static_cast<char>('0' + whole % 10);
-  return text;
+  if (tenths < 0) *p++ = '-';
+  p = std::to_chars(p, p + 20, whole / 10).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + whole % 10);
+  return p;
+}
+
+std::string TenthsText(int64_t tenths) {
+  char text[24];
+  return std::string(text, PutTenthsText(text, tenths));
 }
 
 std::string CsvText(const char* field, std::size_t width) {
@@ -184,6 +226,13 @@ std::string CsvText(const char* field, std::size_t width) {
 
 char* PutCsvText(char* p, const char* field, std::size_t width) {
   while (width > 0 && field[width - 1] == ' ') --width;
+  // Most texts are printable ASCII with neither comma nor quote: as they are.
+  bool plain = true;
+  for (std::size_t i = 0; i < width; ++i) {
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    plain &= c >= 0x20 && c < 0x7F && c != ',' && c != '"';
+  }
+  if (plain) return std::copy_n(field, width, p);
   // Control bytes become glyphs, so only a comma or a quote asks for quotes.
   bool quoted = false;
   for (std::size_t i = 0; i < width; ++i) quoted = quoted || field[i] == ',' || field[i] == '"';

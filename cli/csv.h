@@ -4,6 +4,7 @@
 // lines ended by carriage return and line feed; the text is UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <deque>
 #include <string>
@@ -28,8 +29,41 @@ char* PutCsvReal(char* p, float value);
 // must be); it takes at most CsvTextRoom(width) bytes.
 constexpr std::size_t CsvTextRoom(std::size_t width) { return 3 * width + 2; }
 char* PutCsvText(char* p, const char* field, std::size_t width);
+// PutCsvReal through a small table of the values it wrote last, by their
+// bits: a club's course ratings and slopes are a few values, repeated in
+// every golfer's slots. One table a thread. It writes CsvRealRoom bytes at
+// p (the text, then what is left of the room) and returns the end of the
+// text.
+class CsvRealCache {
+ public:
+  char* Put(char* p, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry& e = Entries[(bits * 0x9E3779B1u) >> (32 - CacheBits)];
+    if (e.Size == 0 || e.Bits != bits) {
+      e.Bits = bits;
+      e.Size = static_cast<unsigned char>(PutCsvReal(e.Text, value) - e.Text);
+    }
+    std::memcpy(p, e.Text, CsvRealRoom);
+    return p + e.Size;
+  }
+
+ private:
+  static constexpr int CacheBits = 9;
+  struct Entry {
+    uint32_t Bits = 0;
+    unsigned char Size = 0;   // 0: nothing held
+    char Text[CsvRealRoom] = {};
+  };
+  Entry Entries[1 << CacheBits];
+};
+// A whole number of -32768 .. 32767 as std::to_chars writes it, two digits
+// at a time: at most 6 bytes.
+char* PutCsvInt16(char* p, int value);
 // A value held in tenths, with one decimal: 123 is "12.3", -5 is "-0.5".
 std::string TenthsText(int64_t tenths);
+// The same put at p: at most 22 bytes.
+char* PutTenthsText(char* p, int64_t tenths);
 
 // A code page 437 text field as UTF-8, its trailing blanks removed. Every
 // byte becomes a character of its own (the control codes their glyphs, NUL

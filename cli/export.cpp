@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,35 @@ void ExportText::Form(std::size_t part) {
   const std::size_t last = Order.size() * (part + 1) / Parts.size();
   std::string& out = Parts[part];
   if (part == 0) out = ExportHeader();
-  // About 420 bytes a golfer with twenty scores.
-  out.reserve(out.size() + (last - first) * 440);
-  GolferRecord record;
+  // About 420 bytes a golfer with twenty scores; the text is put straight
+  // into the part, which is kept a row's room ahead of it.
+  std::size_t used = out.size();
+  out.reserve(used + (last - first) * 440 + ExportRowRoom);
+  CsvRealCache reals;
+  char text[24];
+  const HistoryIndexOfKey* found = nullptr;
   for (std::size_t i = first; i < last; ++i) {
-    DecodeRecord(File.Record(Order[i]), record);
-    const HistoryIndexOfKey* index = IndexOfGolfer(Indexes, record.KeyName);
-    AppendExportRow(out, record, index != nullptr && index->HasIndex ? TenthsText(index->Index) : std::string());
+    if (out.size() - used < ExportRowRoom) {
+      out.resize(std::max(used + ExportRowRoom, std::min(out.capacity(), used + (std::size_t{1} << 16))));
+    }
+    const unsigned char* bytes = File.Record(Order[i]);
+    const char* key = reinterpret_cast<const char*>(bytes + OffKeyName);
+    // The golfers in the order of the list as a rule: the entry after the
+    // last one found, before a search.
+    constexpr std::size_t keySize = sizeof found->KeyName;
+    if (found != nullptr && found + 1 < Indexes.data() + Indexes.size() &&
+        std::memcmp(found[1].KeyName, key, keySize) == 0) {
+      ++found;
+    } else {
+      found = IndexOfGolfer(Indexes, key);
+    }
+    std::string_view whs;
+    if (found != nullptr && found->HasIndex) {
+      whs = std::string_view(text, static_cast<std::size_t>(PutTenthsText(text, found->Index) - text));
+    }
+    used = static_cast<std::size_t>(PutExportRow(out.data() + used, bytes, whs, reals) - out.data());
   }
+  out.resize(used);
 }
 
 }  // namespace
@@ -88,48 +110,50 @@ std::string ExportHeader() {
   return header + CsvLineEnd;
 }
 
-void AppendExportRow(std::string& out, const GolferRecord& record, std::string_view whsIndex) {
-  // Built in a buffer of the longest a line can be, then appended at once.
-  char line[5 * CsvGuardedTextRoom(sizeof record.KeyName) + 2 * CsvRealRoom + 16 + SlotCount * (2 * 8 + 2 * CsvRealRoom)];
+char* PutExportRow(char* p, const unsigned char* bytes, std::string_view whsIndex, CsvRealCache& reals) {
+  static_assert(ExportRowRoom >= 5 * CsvGuardedTextRoom(20) + 2 * CsvRealRoom + 16 + 22 +
+                                     SlotCount * (2 * 8 + 2 * CsvRealRoom));
+  const char* const text = reinterpret_cast<const char*>(bytes);
   // The texts guarded against formulas (cli/csvguard.h), the count not: a
   // number is never guarded.
-  char* p = PutCsvGuardedText(line, record.KeyName, sizeof record.KeyName);
+  p = PutCsvGuardedText(p, text + OffKeyName, sizeof GolferRecord{}.KeyName);
   *p++ = ',';
-  p = PutCsvGuardedText(p, record.StartDate, sizeof record.StartDate);
+  p = PutCsvGuardedText(p, text + OffStartDate, sizeof GolferRecord{}.StartDate);
   *p++ = ',';
-  p = PutCsvGuardedText(p, record.LastName, sizeof record.LastName);
+  p = PutCsvGuardedText(p, text + OffLastName, sizeof GolferRecord{}.LastName);
   *p++ = ',';
-  p = PutCsvGuardedText(p, record.FirstName, sizeof record.FirstName);
+  p = PutCsvGuardedText(p, text + OffFirstName, sizeof GolferRecord{}.FirstName);
   *p++ = ',';
   // The count as a number: without the blank before it.
-  const char* count = record.TotalScores;
-  std::size_t countWidth = sizeof record.TotalScores;
+  const char* count = text + OffTotalScores;
+  std::size_t countWidth = sizeof GolferRecord{}.TotalScores;
   while (countWidth > 0 && *count == ' ') {
     ++count;
     --countWidth;
   }
   p = PutCsvText(p, count, countWidth);
   *p++ = ',';
-  p = PutCsvReal(p, record.Handicap);
+  // Each handicap a value of its own: not worth the table.
+  p = PutCsvReal(p, GetFloat(bytes + OffHandicap));
   *p++ = ',';
   // Anything but "*" counts as unmarked, a zero byte included.
-  if (record.Mark == '*') *p++ = '*';
+  if (bytes[OffMark] == '*') *p++ = '*';
   *p++ = ',';
   p = std::copy(whsIndex.begin(), whsIndex.end(), p);
-  for (int k = 1; k <= SlotCount; ++k) {
-    const ScoreSlot& slot = record.Slot[k];
+  for (int k = 0; k < SlotCount; ++k) {
+    const unsigned char* slot = bytes + OffSlots + SlotSize * k;
     *p++ = ',';
-    p = std::to_chars(p, p + 8, slot.ScoreDate).ptr;
+    p = PutCsvInt16(p, GetInt16(slot + 0));
     *p++ = ',';
-    p = std::to_chars(p, p + 8, slot.Score).ptr;
+    p = PutCsvInt16(p, GetInt16(slot + 2));
     *p++ = ',';
-    p = PutCsvReal(p, slot.CourseRating);
+    p = reals.Put(p, GetFloat(slot + 4));
     *p++ = ',';
-    p = PutCsvReal(p, slot.SlopeRating);
+    p = reals.Put(p, GetFloat(slot + 8));
   }
   *p++ = '\r';
   *p++ = '\n';
-  out.append(line, p);
+  return p;
 }
 
 int RunExport(int argc, char** argv) {

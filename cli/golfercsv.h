@@ -1,5 +1,6 @@
 #pragma once
 // The golfer's CSV form, written by export and read by import.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,12 @@ extern const char* const FixedColumnNames[FixedColumnCount];
 constexpr int SlotColumnCount = 4;
 extern const char* const SlotColumnNames[SlotColumnCount];
 
-// The header line and one golfer's line, each ended by CR LF; whsIndex is
-// the whs_index column's text.
+// The header line, ended by CR LF.
 std::string ExportHeader();
-void AppendExportRow(std::string& out, const GolferRecord& record, std::string_view whsIndex);
+// One golfer's line, ended by CR LF, from the record's bytes as stored (the
+// decoded record's fields, written straight from them); whsIndex is the
+// whs_index column's text. It is put at p, which has ExportRowRoom bytes of
+// room, and the end of it is returned; reals is the writing thread's own.
+class CsvRealCache;
+constexpr std::size_t ExportRowRoom = 2048;
+char* PutExportRow(char* p, const unsigned char* bytes, std::string_view whsIndex, CsvRealCache& reals);

@@ -120,11 +120,22 @@ void RemoveDeadLeftovers(const std::string& folder, const std::string& base) {
   }
 }
 
-int WriteParts(int fd, std::size_t count, const TextParts& part) {
+// Past this many bytes written since the last hint, a file to be synced is
+// given to the disk while the later parts are still being formed, so that
+// the sync at the end waits for the last of them only.
+constexpr std::size_t WritebackBytes = std::size_t{2} << 20;
+
+int WriteParts(int fd, std::size_t count, const TextParts& part, bool toSync) {
   int error = 0;
+  std::size_t unhinted = 0;
   for (std::size_t i = 0; i < count && error == 0; ++i) {
     const std::string& text = part(i);
     error = WriteAllWaiting(fd, text.data(), text.size());
+    unhinted += text.size();
+    if (toSync && error == 0 && unhinted >= WritebackBytes && i + 1 < count) {
+      FileStartWriteback(fd);
+      unhinted = 0;
+    }
   }
   return error;
 }
@@ -165,7 +176,7 @@ bool ReplaceOutputFile(const std::string& path, const std::string& target, std::
   const char* doing = "write";
   // The umask does not apply to the mode kept.
   if (keepMode) error = FileChmod(fd, mode);
-  if (error == 0) error = WriteParts(fd, count, part);
+  if (error == 0) error = WriteParts(fd, count, part, true);
   if (error == 0) {
     doing = "sync";
     error = FileSync(fd, true);
@@ -206,7 +217,7 @@ bool WriteOutputStream(const std::string& path, const std::string& target, bool 
   if (error != 0) {
     return OutputFailed(failure, "open", path, error, error == ENXIO && fifo ? "the FIFO has no reader" : nullptr);
   }
-  error = WriteParts(fd, count, part);
+  error = WriteParts(fd, count, part, false);
   const int closed = FileClose(fd);
   if (error == 0) error = closed;
   return error == 0 || OutputFailed(failure, "write", path, error);

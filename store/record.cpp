@@ -35,22 +35,10 @@ void PutInt16(unsigned char* at, int16_t value) {
   at[1] = static_cast<unsigned char>(u >> 8);
 }
 
-int16_t GetInt16(const unsigned char* at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
-}
-
 void PutFloat(unsigned char* at, float value) {
   uint32_t u;
   std::memcpy(&u, &value, sizeof u);
   for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(u >> (8 * b));
-}
-
-float GetFloat(const unsigned char* at) {
-  uint32_t u = 0;
-  for (int b = 0; b < 4; ++b) u |= static_cast<uint32_t>(at[b]) << (8 * b);
-  float value;
-  std::memcpy(&value, &u, sizeof value);
-  return value;
 }
 
 [[noreturn]] void ScoresFileFailed(const char* doing, int error) {

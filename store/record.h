@@ -37,6 +37,18 @@ constexpr int OffKeyName = 0, OffStartDate = 20, OffFirstName = 28,
               OffLastName = 38, OffTotalScores = 53, OffHandicap = 56,
               OffMark = 60, OffSlots = 61, SlotSize = 12;
 
+// The numbers of a record as stored, little-endian whatever the host's
+// order, each put together byte by byte.
+inline int16_t GetInt16(const unsigned char* at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+}
+inline float GetFloat(const unsigned char* at) {
+  uint32_t u = 0;
+  for (int b = 0; b < 4; ++b) u |= static_cast<uint32_t>(at[b]) << (8 * b);
+  float value;
+  std::memcpy(&value, &u, sizeof value);
+  return value;
+}
 void EncodeRecord(const GolferRecord& record, unsigned char bytes[RecordSize]);
 void DecodeRecord(const unsigned char bytes[RecordSize], GolferRecord& record);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,40 @@ TEST(CsvReal, ReadsWhatFromCharsReads) {
   }
 }
 
+// The table of texts already written gives what PutCsvReal gives, for
+// values that come again, that share a place in the table and that follow
+// one another there, and puts no more than its room.
+TEST(CsvReal, TheTableWritesWhatTheWriterWrites) {
+  std::vector<float> values = {71.5f, 113.0f, 0.0f, -0.0f, 14.591997f, std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max()};
+  std::mt19937 random(5);
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<float>(650 + random() % 121) / 10.0f);
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<float>(55 + random() % 101));
+  for (int i = 0; i < 20000; ++i) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+  std::shuffle(values.begin(), values.end(), random);
+  CsvRealCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (float value : values) {
+      char expected[CsvRealRoom];
+      const std::string text(expected, PutCsvReal(expected, value));
+      char out[CsvRealRoom + 1];
+      out[CsvRealRoom] = 'x';
+      char* const end = cache.Put(out, value);
+      ASSERT_EQ(std::string(out, end), text) << std::bit_cast<uint32_t>(value);
+      ASSERT_EQ(out[CsvRealRoom], 'x');
+    }
+  }
+}
+
+// Every whole number of a record's slots as std::to_chars writes it.
+TEST(CsvInt16, EveryValueAsToCharsWritesIt) {
+  for (int value = -32768; value <= 32767; ++value) {
+    char mine[8], theirs[8];
+    const std::string text(mine, PutCsvInt16(mine, value));
+    ASSERT_EQ(text, std::string(theirs, std::to_chars(theirs, theirs + sizeof theirs, value).ptr));
+  }
+}
+
 TEST(CsvTenths, OneDecimalWithTheSign) {
   struct Case { int64_t Tenths; const char* Text; };
   const Case cases[] = {{123, "12.3"}, {0, "0.0"}, {5, "0.5"}, {-5, "-0.5"}, {-15, "-1.5"},
@@ -119,7 +154,11 @@ TEST(CsvTenths, OneDecimalWithTheSign) {
                         // A differential's tenths are 64-bit: the ends of the range.
                         {std::numeric_limits<int64_t>::max(), "922337203685477580.7"},
                         {std::numeric_limits<int64_t>::min(), "-922337203685477580.8"}};
-  for (const Case& c : cases) EXPECT_EQ(TenthsText(c.Tenths), c.Text) << c.Tenths;
+  for (const Case& c : cases) {
+    EXPECT_EQ(TenthsText(c.Tenths), c.Text) << c.Tenths;
+    char text[24];
+    EXPECT_EQ(std::string(text, PutTenthsText(text, c.Tenths)), c.Text) << c.Tenths;
+  }
 }
 
 TEST(CsvText, EveryByteSurvivesAndTrailingBlanksGo) {

@@ -38,6 +38,13 @@ TEST(CsvGuard, FormulaStartsAreQuotedAndComeBackExactly) {
       {"\rCR", "\u266aCR"},
       {"Smith", "Smith"},
       {"0105", "0105"},
+      // Printable ASCII is written as it is, anything else as its glyph:
+      // the bytes at either end of it and past them.
+      {" ~Ann Jo ", " ~Ann Jo"},
+      {"Ann\x7f", "Ann\u2302"},
+      {"\x1f""Bo", "\u25bcBo"},
+      {"Jos\x82", "Jos\u00e9"},
+      {std::string("A\0B", 3), "A\u2400B"},
       {"", ""},
       // Quotes already before a formula character: one more, so import's
       // quote taken off leaves them.
