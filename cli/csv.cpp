@@ -79,11 +79,13 @@ void CsvSkipLine(CsvReader& reader) {
 }  // namespace
 
 void AppendCsvField(std::string& out, const std::string& text) {
-  if (!CsvNeedsQuotes(text)) {
-    out += text;
-    return;
-  }
+  if (CsvNeedsQuotes(text)) AppendQuotedCsvField(out, text);
+  else out += text;
+}
+
+void AppendQuotedCsvField(std::string& out, std::string_view text, const char* lead) {
   out += '"';
+  out += lead;
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;

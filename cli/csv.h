@@ -15,6 +15,9 @@ constexpr const char* CsvLineEnd = "\r\n";
 
 // Appends text (UTF-8) as one field, quoted only when it must be.
 void AppendCsvField(std::string& out, const std::string& text);
+// Appends text as one quoted field, its quotes doubled, after the bytes of
+// lead inside the opening quote.
+void AppendQuotedCsvField(std::string& out, std::string_view text, const char* lead = "");
 // Appends the shortest decimal that reads back to the same single-precision
 // bits (what std::to_chars writes); NaN as "nan", the infinities as "inf"
 // and "-inf".

@@ -25,12 +25,7 @@ void AppendCsvGuardedField(std::string& out, std::string_view text) {
     AppendCsvField(out, std::string(text));
     return;
   }
-  out += "\"'";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuotedCsvField(out, text, "'");
 }
 
 char* PutCsvGuardedText(char* p, const char* field, std::size_t width) {

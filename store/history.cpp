@@ -176,17 +176,18 @@ void BindKey(sqlite3_stmt* stmt, int at, const char* key) {
   sqlite3_bind_blob(stmt, at, key, sizeof GolferRecord::KeyName, SQLITE_STATIC);
 }
 
-// The file's PRAGMA user_version.
-bool SchemaVersion(int& version, std::string& failure) {
+// The one whole number a query (a pragma, a count) answers.
+bool QueryWhole(const char* sql, int& value, std::string& failure) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(HistoryDb, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK) {
-    return HistoryFailed("read", failure);
-  }
+  if (sqlite3_prepare_v2(HistoryDb, sql, -1, &stmt, nullptr) != SQLITE_OK) return HistoryFailed("read", failure);
   const int rc = sqlite3_step(stmt);
-  version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  value = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
   sqlite3_finalize(stmt);
   return rc == SQLITE_ROW || HistoryFailed("read", failure);
 }
+
+// The file's PRAGMA user_version.
+bool SchemaVersion(int& version, std::string& failure) { return QueryWhole("PRAGMA user_version", version, failure); }
 
 // A version this program cannot take up: a newer one, or one below 0,
 // which no Parlenza writes.
@@ -597,26 +598,13 @@ bool AllAgree(const unsigned char* records, long count, const std::unordered_map
 // Whether the history holds no score row: a load into it may make the
 // indexes after the rows.
 bool NoScores(bool& none, std::string& failure) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(HistoryDb, "SELECT NOT EXISTS (SELECT 1 FROM scores)", -1, &stmt, nullptr) != SQLITE_OK) {
-    return HistoryFailed("read", failure);
-  }
-  const int rc = sqlite3_step(stmt);
-  none = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_ROW || HistoryFailed("read", failure);
+  int answer = 0;
+  const bool ok = QueryWhole("SELECT NOT EXISTS (SELECT 1 FROM scores)", answer, failure);
+  none = answer != 0;
+  return ok;
 }
 
-bool CacheSize(int& size, std::string& failure) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(HistoryDb, "PRAGMA cache_size", -1, &stmt, nullptr) != SQLITE_OK) {
-    return HistoryFailed("read", failure);
-  }
-  const int rc = sqlite3_step(stmt);
-  size = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_ROW || HistoryFailed("read", failure);
-}
+bool CacheSize(int& size, std::string& failure) { return QueryWhole("PRAGMA cache_size", size, failure); }
 
 bool CatchUpRecords(const unsigned char* records, long count, const char* source, std::string& failure) {
   std::unordered_map<std::string, int64_t> known;
