@@ -98,6 +98,15 @@ const char* const FixedColumnNames[FixedColumnCount] = {
     "key_name", "start_date", "last_name", "first_name", "total_scores", "handicap", "mark", "whs_index"};
 const char* const SlotColumnNames[SlotColumnCount] = {"date_", "score_", "rating_", "slope_"};
 
+void AppendNameCsvFields(std::string& line, const GolferRecord& record) {
+  AppendCsvGuardedField(line, CsvText(record.KeyName, sizeof record.KeyName));
+  line += ',';
+  AppendCsvGuardedField(line, CsvText(record.LastName, sizeof record.LastName));
+  line += ',';
+  AppendCsvGuardedField(line, CsvText(record.FirstName, sizeof record.FirstName));
+  line += ',';
+}
+
 std::string ExportHeader() {
   std::string header;
   for (const char* name : FixedColumnNames) {

@@ -13,6 +13,10 @@ extern const char* const FixedColumnNames[FixedColumnCount];
 constexpr int SlotColumnCount = 4;
 extern const char* const SlotColumnNames[SlotColumnCount];
 
+// "key_name,last_name,first_name," of the golfer, guarded, as the other
+// lists of golfers begin their CSV lines.
+void AppendNameCsvFields(std::string& line, const GolferRecord& record);
+
 // The header line, ended by CR LF.
 std::string ExportHeader();
 // One golfer's line, ended by CR LF, from the record's bytes as stored (the

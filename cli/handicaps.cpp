@@ -7,7 +7,7 @@
 
 #include "cli/cli.h"
 #include "cli/csv.h"
-#include "cli/csvguard.h"
+#include "cli/golfercsv.h"
 #include "cli/command.h"
 #include "cli/records.h"
 #include "cli/table.h"
@@ -42,12 +42,7 @@ std::string HandicapsLine(const GolferRecord& record, const HistoryIndex& index)
 
 std::string HandicapsCsvLine(const GolferRecord& record, const HistoryIndex& index) {
   std::string line;
-  AppendCsvGuardedField(line, CsvText(record.KeyName, sizeof record.KeyName));
-  line += ',';
-  AppendCsvGuardedField(line, CsvText(record.LastName, sizeof record.LastName));
-  line += ',';
-  AppendCsvGuardedField(line, CsvText(record.FirstName, sizeof record.FirstName));
-  line += ',';
+  AppendNameCsvFields(line, record);
   line += std::to_string(TotalScoresValue(record));
   line += ',';
   AppendCsvReal(line, record.Handicap);

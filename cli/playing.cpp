@@ -14,7 +14,7 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 #include "cli/csv.h"
-#include "cli/csvguard.h"
+#include "cli/golfercsv.h"
 #include "cli/records.h"
 #include "cli/table.h"
 #include "console/forms.h"
@@ -145,12 +145,7 @@ std::string PlayingLine(const GolferRecord& record, const HistoryIndex& index, c
 
 std::string PlayingCsvLine(const GolferRecord& record, const HistoryIndex& index, const Strokes& strokes) {
   std::string line;
-  AppendCsvGuardedField(line, CsvText(record.KeyName, sizeof record.KeyName));
-  line += ',';
-  AppendCsvGuardedField(line, CsvText(record.LastName, sizeof record.LastName));
-  line += ',';
-  AppendCsvGuardedField(line, CsvText(record.FirstName, sizeof record.FirstName));
-  line += ',';
+  AppendNameCsvFields(line, record);
   if (index.HasIndex) line += TenthsText(index.Index);
   line += ',';
   if (strokes.Has) line += StrokesText(strokes.Course);
