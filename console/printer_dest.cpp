@@ -45,7 +45,12 @@ bool WriteBrokePipe = false;
 std::string JobFailure;
 
 int OutFd = -1;
+bool OutRegular = false;   // the destination is a regular file
 std::string Pending;       // bytes of the job the destination has not taken yet
+// What a regular file is sent in: nobody watches it fill, so the lines go in
+// writes of this size, and the rest at the job's end, rather than one write
+// (and the signal changes around it) a line.
+constexpr std::size_t FileBatchBytes = 16384;
 pid_t Child = -1;
 int ErrFd = -1;            // the command's error output, read when it fails
 std::string DestName;      // path or command name, for messages
@@ -131,6 +136,7 @@ void OpenPrinterFile(const std::string& path) {
   } else if (!IsPrinterKind(st.st_mode)) {
     refusal = "Cannot print to " + name + ": not a file, a FIFO or a character device";
   }
+  OutRegular = S_ISREG(st.st_mode);
   if (!refusal.empty()) {
     FileClose(OutFd);
     FailJob(refusal);
@@ -232,14 +238,14 @@ void OpenDestination() {
 void SendPending() {
   if (OutFd < 0 || Pending.empty()) return;
   // A reader that has gone (a command that quit, a FIFO closed) must not take
-  // the program with it.
+  // the program with it; a regular file has no reader.
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &old);
+  if (!OutRegular) sigaction(SIGPIPE, &ignore, &old);
   std::size_t written = 0;
   int error = FileWriteAll(OutFd, Pending.data(), Pending.size(), -1, &written);
-  sigaction(SIGPIPE, &old, nullptr);
+  if (!OutRegular) sigaction(SIGPIPE, &old, nullptr);
   if (error == EAGAIN) {
     Pending.erase(0, written);
     return;
@@ -320,6 +326,7 @@ void StartJob() {
   WriteBrokePipe = false;
   JobFailure.clear();
   Pending.clear();
+  OutRegular = false;
   TermSent = false;
   KillSent = false;
 }
@@ -391,6 +398,7 @@ void PrinterDeliverLine(const std::string& line) {
   if (JobFailed) return;
   if (!JobOpen) OpenDestination();
   if (JobFailed) return;
-  Pending += Cp437ToUtf8(line) + "\r\n";
-  SendPending();
+  Pending += Cp437ToUtf8(line);
+  Pending += "\r\n";
+  if (!OutRegular || Pending.size() >= FileBatchBytes) SendPending();
 }
