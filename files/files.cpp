@@ -63,10 +63,9 @@ bool Interrupted(StepVerdict& verdict) {
   return true;
 }
 
-// A call of a path that only fails or succeeds: rc and errno as the system
-// gives them, EINTR retried.
-template <class Call> int PathStep(FileStepKind kind, const char* path, Call call) {
-  StepVerdict verdict = TakeStep(kind, path);
+// A call that only fails or succeeds, once the hook has given its verdict:
+// rc and errno as the system gives them, EINTR retried.
+template <class Call> int CallAfter(StepVerdict verdict, Call call) {
   if (verdict.Error != 0 && verdict.Error != EINTR) return verdict.Error;
   int rc;
   do {
@@ -75,14 +74,12 @@ template <class Call> int PathStep(FileStepKind kind, const char* path, Call cal
   return rc != 0 ? errno : 0;
 }
 
+template <class Call> int PathStep(FileStepKind kind, const char* path, Call call) {
+  return CallAfter(TakeStep(kind, path), call);
+}
+
 template <class Call> int DescriptorStep(FileStepKind kind, int fd, Call call) {
-  StepVerdict verdict = TakeStep(kind, DescriptorName(fd), fd);
-  if (verdict.Error != 0 && verdict.Error != EINTR) return verdict.Error;
-  int rc;
-  do {
-    rc = Interrupted(verdict) ? -1 : call();
-  } while (rc != 0 && errno == EINTR);
-  return rc != 0 ? errno : 0;
+  return CallAfter(TakeStep(kind, DescriptorName(fd), fd), call);
 }
 
 }  // namespace
